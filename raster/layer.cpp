@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 LayerRef VideoPage{nullptr, 0};
 LayerRef DrawTarget{nullptr, 0};
@@ -25,9 +26,13 @@ uint16_t allocateLayer(uint16_t paragraphs, LayerBlock& block) {
     return error;
 }
 
-void freeLayer(LayerBlock block) { dosFree(block); }
+void freeLayer(LayerBlock block) {
+    dosFree(block);
+}
 
-LayerRef layerAddress(LayerBlock block) { return LayerRef{dosSegmentAddress(block), 0}; }
+LayerRef layerAddress(LayerBlock block) {
+    return LayerRef{dosSegmentAddress(block), 0};
+}
 
 void setGraphicsMode() {
     biosSetVideoMode(0x13);
@@ -39,7 +44,9 @@ void setGraphicsMode() {
     buildAngleTable();
 }
 
-void setTextMode() { biosSetVideoMode(0x03); }
+void setTextMode() {
+    biosSetVideoMode(0x03);
+}
 
 void clearLayer(LayerRef layer, uint16_t value) {
     uint8_t* bytes = layer.layer;
@@ -69,7 +76,9 @@ void clampLayer(LayerRef layer, uint8_t limit) {
 
 namespace {
 
-inline uint16_t loadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t loadWord(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 inline void storeWord(uint8_t* p, uint16_t w) {
     p[0] = static_cast<uint8_t>(w);
@@ -106,7 +115,8 @@ void composeLayers(LayerRef destination, LayerRef high, LayerRef low) {
         // One word straddles offset 65,535 and 0 in some block.
         const uint16_t hw =
             static_cast<uint16_t>(high.layer[h] | (high.layer[(h + 1) & 0xFFFF] << 8));
-        const uint16_t lw = static_cast<uint16_t>(low.layer[l] | (low.layer[(l + 1) & 0xFFFF] << 8));
+        const uint16_t lw =
+            static_cast<uint16_t>(low.layer[l] | (low.layer[(l + 1) & 0xFFFF] << 8));
         const uint16_t r = static_cast<uint16_t>((hw << 4) + lw);
         destination.layer[d] = static_cast<uint8_t>(r);
         destination.layer[(d + 1) & 0xFFFF] = static_cast<uint8_t>(r >> 8);

@@ -1,0 +1,45 @@
+// show: the command line, then the chosen host runs the show.
+#include "host/clock_ticks.h"
+#include "host/options.h"
+#include "platform/machine.h"
+#include "show/show_main.h"
+#include "show/show_state.h"
+
+#include <cstdio>
+
+namespace {
+
+int runWithoutWindow(const Options& options) {
+    platform::MachineConfig config;
+    config.dosMemoryKiB = options.dosMemoryKiB;
+    config.mpuPresent = !options.noMidiDevice;
+    platform::Machine machine(config);
+    platform::InstalledMachine installed(machine);
+    ClockTicks ticks(machine);
+    resetShow();
+    return showMain();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!parseCommandLine(argc, argv, options, error)) {
+        std::fprintf(stderr, "show: %s\nTry 'show --help' for the options.\n", error.c_str());
+        return EXIT_USAGE;
+    }
+    if (options.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("show %s\n", SHOW_VERSION);
+        return 0;
+    }
+    if (!options.captureDir.empty()) {
+        std::fprintf(stderr, "show: --capture is not available in this build\n");
+        return EXIT_USAGE;
+    }
+    return runWithoutWindow(options);
+}

@@ -1,0 +1,43 @@
+// The command line: which host runs the show and how the stand-ins are set up.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A scan code that joins the keyboard controller's queue before a frame polls.
+struct ScriptedKey {
+    uint32_t frame;
+    uint8_t code;
+    bool operator==(const ScriptedKey&) const = default;
+};
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    std::string captureDir;        // empty: the live host
+    std::vector<ScriptedKey> keys; // capture only
+    bool noAudio = false;
+    std::string videoFile; // capture only
+    bool png = false;      // capture only
+    uint32_t dosMemoryKiB = 640;
+    bool noMidiDevice = false;
+    std::string midiPort; // live only; empty: a virtual port
+    bool fullscreen = false;
+    int scale = 0; // 0: the largest that fits the desktop
+};
+
+// Exit codes of our own, apart from the show's 0, 1 and 2.
+constexpr int EXIT_USAGE = 64;         // bad command line
+constexpr int EXIT_NO_DISPLAY = 69;    // the live host found no display
+constexpr int EXIT_OUTPUT_FAILED = 73; // a capture file could not be written
+
+// Parses argv into options. On a bad command line returns false with a
+// one-line reason in error.
+bool parseCommandLine(int argc, const char* const* argv, Options& options, std::string& error);
+
+// Parses "F:CODE,F:CODE,..." (F decimal, CODE hexadecimal).
+bool parseKeyScript(const std::string& text, std::vector<ScriptedKey>& keys, std::string& error);
+
+// The --help text.
+std::string usageText();

@@ -1,0 +1,47 @@
+// The 8042 keyboard controller (data 60h, status 64h) and the system control
+// port 61h. Scan codes wait in the controller, oldest first, while IRQ1 is
+// masked; while it is open the BIOS takes them and the show never sees them.
+#pragma once
+
+#include "platform/pic.h"
+#include "platform/port_bus.h"
+
+#include <cstdint>
+#include <deque>
+
+namespace platform {
+
+class KeyboardController : public PortDevice {
+  public:
+    static constexpr uint16_t DATA_PORT = 0x60;
+    static constexpr uint16_t SYSTEM_CONTROL_PORT = 0x61;
+    static constexpr uint16_t STATUS_PORT = 0x64;
+    static constexpr uint8_t OUTPUT_BUFFER_FULL = 0x01;
+
+    KeyboardController(PortBus& bus, const Pic& pic);
+
+    // A scan code from the keyboard (make, break or E0h prefix).
+    void keyEvent(uint8_t scanCode);
+
+    std::size_t pending() const { return queue_.size(); }
+    // Codes the BIOS consumed because IRQ1 was open.
+    uint32_t biosConsumed() const { return biosConsumed_; }
+    uint8_t systemControl() const { return systemControl_; }
+    // True once after each read of the status port: the show polled.
+    bool takeStatusPolled();
+
+    uint8_t readPort(uint16_t port) override;
+    void writePort(uint16_t port, uint8_t value) override;
+
+  private:
+    const Pic& pic_;
+    std::deque<uint8_t> queue_;
+    uint8_t lastData_ = 0;
+    uint8_t systemControl_ = 0x00;
+    uint32_t biosConsumed_ = 0;
+    bool statusPolled_ = false;
+    PortClaim data_;
+    PortClaim status_;
+};
+
+} // namespace platform

@@ -1,0 +1,20 @@
+#include "show/show_state.h"
+
+#include "show/frame_clock.h"
+
+LayerBlock backBlock = 0;
+LayerBlock textBlock = 0;
+LayerBlock workBlock = 0;
+LayerRef backLayer{nullptr, 0};
+LayerRef textLayer{nullptr, 0};
+LayerRef workLayer{nullptr, 0};
+VectorFont font;
+
+void resetShow() {
+    backBlock = textBlock = workBlock = 0;
+    backLayer = textLayer = workLayer = LayerRef{nullptr, 0};
+    font = VectorFont{};
+    fontProblem = FontProblem::None;
+    resetFrameClock();
+    resetLayerState();
+}

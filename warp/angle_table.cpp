@@ -1,0 +1,21 @@
+#include "warp/angle_table.h"
+
+#include <cmath>
+
+AngleTable angleTable;
+
+namespace {
+// Pi as the original program carried it, with a 40-bit mantissa.
+constexpr double PI_40 = 3.1415926535883;
+} // namespace
+
+void buildAngleTable() {
+    for (int i = 0; i < 360; ++i) {
+        double x = i * PI_40;
+        x = x / 180;
+        angleTable[i].sine = static_cast<Fixed>(std::trunc(std::sin(x) * 65536));
+        x = i * PI_40;
+        x = x / 180;
+        angleTable[i].cosine = static_cast<Fixed>(std::trunc(std::cos(x) * 65536));
+    }
+}

@@ -1,6 +1,7 @@
 #include "warp/warp_grid.h"
 
 #include <algorithm>
+#include <iterator>
 
 WarpGrid warpGrid;
 

@@ -42,8 +42,9 @@ inline void oldSums(const uint8_t* row, int16_t* out) {
 
 // The four-neighbour mean less a quarter, rounded down and never below 0,
 // from the sum less 1.
-inline uint8_t decayBiased(int t) {
-    return static_cast<uint8_t>((t < 0 ? 0 : t) >> 2);
+// t is never below -1, and (t >> 2) - (t >> 31) is 0 for it.
+inline int decayBiased(int t) {
+    return (t >> 2) - (t >> 31);
 }
 
 // Rows top, top - 1, ..., top - Lanes + 1, bottom row first. The zeroing of

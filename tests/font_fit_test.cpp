@@ -3,6 +3,7 @@
 #include "tests/support/text_fixture.h"
 #include "text/text_sprite.h"
 #include "text/vector_font.h"
+#include "tools/fontsheet/show_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,43 +13,7 @@
 
 namespace {
 
-// Texts whose words the scenes fill in later stand here as placeholders of
-// their specified lengths; add the real ones, or any new text, to the tables.
-const std::string SCROLLER_PAGES[] = {
-    "       Credits:      ^   code and gfx by   ^~   *\x0F KeSTReLiX \x0F*   ^~"
-    "tune and player from ^ Velvet Orbit Motion ^      by Vorlix      ",
-    " This is my FIRST work^    on demo scene.    ^Only few effects, but ^"
-    "    it looks nice.    ^Wait for rotating cube^   and some new gfx   ^"
-    "      next time.      ",
-    "Hey, coders, musicians^  and artists! If you ^  want to join me for ^"
-    "   creating new demo  ^  group, please mail: ^~\xB5 kestrelix@mailbox.eu",
-};
-
-const char* const GREETING_LINES[] = {
-    "Thanx and greets to:",
-    "Mirage, Wombat W",
-    "Nightfall",
-    "Vector Minds",
-    "Orbit, Cascade",
-    "Woodwind, Muon",
-    "Quasar Twelve",
-    "Helix, Umbra",
-    "kestrelix@mail.box",
-    "all my friends",
-    "and all cool dudes",
-    "I can't remember",
-    "CU! Bye!",
-    "WWWWWWWWWWWWWWWWWWWW",
-};
-
-const uint8_t LETTER_CODES[] = {0x0B, 0x02, 0x10, 0x1E, 0x11, 0x1F, 0xB3, 0xB4, 0x0C, 0x03, 0x01};
-
-const FixedPoint PAGE_POSITION{15 * 65536, 20 * 65536};
-const FixedPoint PAGE_SCALE{0x0002C568, 3 * 65536};
-const FixedPoint TITLE_SCALE{0x00047530, 10 * 65536};
-const FixedPoint GREETING_SCALE{3 * 65536, 6 * 65536};
-const Fixed GREETING_Y = 0x00471C71;
-const FixedPoint LETTER_SCALE{25 * 65536, 25 * 65536};
+using namespace show_texts;
 
 struct Box {
     int left = 320, top = 200, right = -1, bottom = -1;
@@ -158,9 +123,11 @@ TEST_F(FontFitTest, ShippedFontLoadsInTheShowsHeapAndHasEveryCodeTheShowDraws) {
 }
 
 TEST_F(FontFitTest, ScrollerPagesStayOnTheScreenWithTheirLinesCentredAlike) {
-    for (const std::string& page : SCROLLER_PAGES) {
+    for (const std::string page : SCROLLER_PAGES) {
         EXPECT_TRUE(keepsAwayFromTheEdges(
-            [&](int d) { drawTextBlock(page.c_str(), shifted(PAGE_POSITION, d), PAGE_SCALE, 5); },
+            [&](int d) {
+                drawTextBlock(page.c_str(), shifted(PAGE_POSITION, d), PAGE_SCALE, PAGE_REPEATS);
+            },
             3))
             << page;
         const Box whole = ink();
@@ -172,7 +139,7 @@ TEST_F(FontFitTest, ScrollerPagesStayOnTheScreenWithTheirLinesCentredAlike) {
         const double pitch = 4 * PAGE_SCALE.x / 65536.0 + BLOCK_LETTER_GAP / 65536.0;
         const double pageCentre = PAGE_POSITION.x / 65536.0 + pageLines(page)[0].size() * pitch / 2;
         for (const std::string& line : pageLines(page)) {
-            drawTextBlock(line.c_str(), PAGE_POSITION, PAGE_SCALE, 5);
+            drawTextBlock(line.c_str(), PAGE_POSITION, PAGE_SCALE, PAGE_REPEATS);
             const std::size_t lead = line.find_first_not_of(' ');
             const std::size_t trail = line.size() - 1 - line.find_last_not_of(' ');
             const double expected = pageCentre + (double(lead) - double(trail)) * pitch / 2;

@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 #include "raster/filters.h"
 #include "raster/layer.h"
+#include "raster/palette.h"
 #include "show/show_state.h"
 #include "text/glyph_sprite.h"
 #include "text/text_sprite.h"
@@ -36,13 +37,14 @@ struct TileSize {
 constexpr TileSize FULL_SIZE{640, 480};
 constexpr TileSize HALF_SIZE{320, 240};
 
-// The show's layer palette: the high nibble red, the low nibble blue.
+// The show's layer palette, 6-bit levels widened to 8 bits.
 Palette layerColours() {
+    buildLayerPalette();
     Palette p(256);
     for (int i = 0; i < 256; ++i) {
-        const int red = (i >> 4) * 63 / 15;
-        const int blue = (i & 15) * 63 / 15;
-        p[i] = Rgb{static_cast<uint8_t>(red * 255 / 63), 0, static_cast<uint8_t>(blue * 255 / 63)};
+        const RgbEntry e = layerPalette[i];
+        p[i] = Rgb{static_cast<uint8_t>(e.red * 255 / 63), static_cast<uint8_t>(e.green * 255 / 63),
+                   static_cast<uint8_t>(e.blue * 255 / 63)};
     }
     return p;
 }

@@ -178,10 +178,10 @@ std::vector<Screen> sheetScreens() {
             const double cellY = (slot / perRow) * (200.0 / 3);
             const uint8_t code = codes[i];
             const int advance = fontGlyph(font, code)[1];
-            // Glyphs at 3.5 x 5 pixels per unit, centred in their cell by advance.
-            const double glyphX = cellX + (320.0 / perRow - advance * 3.5) / 2;
+            // Glyphs at 5 pixels per unit, centred in their cell by advance.
+            const double glyphX = cellX + (320.0 / perRow - advance * 5.0) / 2;
             textLayer = glyphs;
-            drawGlyphAt(code, fixedPoint(glyphX, cellY + 6), fixedPoint(3.5, 5.0));
+            drawGlyphAt(code, fixedPoint(glyphX, cellY + 6), fixedPoint(5.0, 5.0));
             char label[8];
             std::snprintf(label, sizeof label, "%02Xh", code);
             textLayer = LayerRef{labels.data(), 0};

@@ -84,6 +84,15 @@ TEST_F(GlyphSpriteTest, GlideStepsAreTruncatedQuotientsAndNeverSnap) {
     }
 }
 
+TEST_F(GlyphSpriteTest, AGlideOverNoFramesLeavesTheSpriteStill) {
+    GlyphSprite s{};
+    setGlyph('A', fx(10, 50), fx(1, 1), s);
+    glideGlyph(fx(90, 50), fx(2, 2), 0, s);
+    EXPECT_EQ(s.framesLeft, 0);
+    EXPECT_EQ(stepGlyph(s), -1);
+    EXPECT_EQ(s.position.x, toFixed(10));
+}
+
 TEST_F(GlyphSpriteTest, EachStepDrawsTheStateBeforeItThenTheEndForEver) {
     GlyphSprite s{};
     setGlyph('A', fx(10, 50), fx(1, 1), s);

@@ -1,4 +1,5 @@
 // show: the command line, then the chosen host runs the show.
+#include "host/capture/capture_host.h"
 #include "host/clock_ticks.h"
 #include "host/options.h"
 #include "platform/machine.h"
@@ -38,8 +39,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.captureDir.empty()) {
-        std::fprintf(stderr, "show: --capture is not available in this build\n");
-        return EXIT_USAGE;
+        return runCapture(options);
     }
     return runWithoutWindow(options);
 }

@@ -1,5 +1,6 @@
 #include "show/show_main.h"
 
+#include "music/music.h"
 #include "platform/pc.h"
 #include "raster/layer.h"
 #include "show/frame_clock.h"
@@ -18,6 +19,7 @@ void playScenes() {}
 void shutDown() {
     outPort(PIC_MASK_PORT, inPort(PIC_MASK_PORT) & ~KEYBOARD_IRQ_BIT & 0xFF);
     removeTimer();
+    musicReset();
     freeLayer(backBlock);
     freeLayer(textBlock);
     freeLayer(workBlock);
@@ -54,6 +56,8 @@ int showMain() {
     quitRequested = 0;
     skipRequested = 0;
 
+    musicReset();
+    loadInstruments();
     installTimer();
     outPort(PIC_MASK_PORT, inPort(PIC_MASK_PORT) | KEYBOARD_IRQ_BIT);
 

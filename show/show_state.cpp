@@ -1,5 +1,6 @@
 #include "show/show_state.h"
 
+#include "music/music.h"
 #include "show/frame_clock.h"
 
 LayerBlock backBlock = 0;
@@ -17,4 +18,5 @@ void resetShow() {
     fontProblem = FontProblem::None;
     resetFrameClock();
     resetLayerState();
+    resetMusicState();
 }

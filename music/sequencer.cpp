@@ -7,7 +7,9 @@
 
 namespace {
 
-const uint8_t* const songBytes = reinterpret_cast<const uint8_t*>(&songData);
+// The block being played: the built-in song unless a test gives another.
+const uint8_t* songBytes = reinterpret_cast<const uint8_t*>(&songData);
+uint16_t trackTableOffset = SONG_DATA_BYTES - TRACK_TABLE_BYTES;
 
 constexpr uint8_t PITCH_LOW = 0xA0;
 constexpr uint8_t KEY_BLOCK = 0xB0;
@@ -18,7 +20,7 @@ constexpr uint8_t LEVEL_BITS = 0x3F;
 constexpr uint8_t NOTE_NUMBER_BITS = 0x7F;
 
 Track startingTrack(unsigned track) {
-    const uint8_t* record = songData.trackTable + track * TRACK_BYTES;
+    const uint8_t* record = songBytes + trackTableOffset + track * TRACK_BYTES;
     auto field = [record](unsigned at) {
         return static_cast<uint16_t>(record[at] | record[at + 1] << 8);
     };
@@ -93,6 +95,12 @@ void musicTick() {
 }
 
 void resetSequencerState() {
+    resetSequencerState(reinterpret_cast<const uint8_t*>(&songData), SONG_DATA_BYTES);
+}
+
+void resetSequencerState(const uint8_t* block, uint16_t bytes) {
+    songBytes = block;
+    trackTableOffset = static_cast<uint16_t>(bytes - TRACK_TABLE_BYTES);
     for (unsigned track = 0; track < SONG_TRACKS; ++track) {
         trackTable[track] = startingTrack(track);
     }

@@ -18,3 +18,7 @@ void musicTick();
 
 // Every track back at its first event with countdown 1, as at program start.
 void resetSequencerState();
+// The same for another song data block of bytes bytes, which the player then
+// reads its events and track table from (for tests; the instruments stay the
+// built-in ones).
+void resetSequencerState(const uint8_t* block, uint16_t bytes);

@@ -1,5 +1,6 @@
 #include "show/show_main.h"
 
+#include "music/music.h"
 #include "platform/pc.h"
 #include "raster/layer.h"
 #include "raster/palette.h"
@@ -40,6 +41,7 @@ void playScenes() {
 void shutDown() {
     outPort(PIC_MASK_PORT, inPort(PIC_MASK_PORT) & ~KEYBOARD_IRQ_BIT & 0xFF);
     removeTimer();
+    musicReset();
     freeLayer(backBlock);
     freeLayer(textBlock);
     freeLayer(workBlock);
@@ -81,6 +83,8 @@ int showMain() {
     setPaletteAll(0, 0, 0);
     uploadPalette();
 
+    musicReset();
+    loadInstruments();
     installTimer();
     outPort(PIC_MASK_PORT, inPort(PIC_MASK_PORT) | KEYBOARD_IRQ_BIT);
 

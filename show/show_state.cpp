@@ -1,5 +1,6 @@
 #include "show/show_state.h"
 
+#include "music/music.h"
 #include "raster/palette.h"
 #include "raster/random.h"
 #include "scenes/greetings.h"
@@ -29,4 +30,5 @@ void resetShow() {
     resetSceneText();
     resetLetterDrop();
     resetGreetings();
+    resetMusicState();
 }

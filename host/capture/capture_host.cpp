@@ -171,7 +171,8 @@ int capture(const Options& options, const ShowEntry& show) {
     midi.close(summary.ticks);
     if (audio) {
         audio->end(summary.ticks);
-        while (!audio->done()) {
+        // The emulator may still be behind; keep the bar moving meanwhile.
+        while (progress.enabled() && !audio->done()) {
             checkSignals();
             progress.capture(summary.frames, showSecondsDone());
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -3,7 +3,9 @@
 #include <string>
 
 std::string captureJson(const CaptureSummary& s) {
-    std::string text = "{\n";
+    std::string text;
+    text.reserve(128 + 22 * s.frameTicks.size()); // one allocation, however long the run
+    text += "{\n";
     text += "  \"frames\": " + std::to_string(s.frames) + ",\n";
     text += "  \"ticks\": " + std::to_string(s.ticks) + ",\n";
     text += "  \"exitCode\": " + std::to_string(s.exitCode) + ",\n";

@@ -16,6 +16,7 @@ class ProgressBar {
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
     static bool stderrIsTerminal();
+    bool enabled() const { return enabled_; }
 
     // The capture: frames recorded, seconds of show time done.
     void capture(uint32_t frames, double showSeconds, bool force = false);

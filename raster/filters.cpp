@@ -119,6 +119,18 @@ void copyWrapped(uint8_t* dst, uint32_t to, const uint8_t* src, uint32_t from, u
     }
 }
 
+// One row of 320 bytes in 16-byte moves: short enough that a call to
+// memcpy, or a string move, costs more than the copy.
+inline void copyRow(uint8_t* dst, const uint8_t* src) {
+    using Chunk = uint8_t __attribute__((vector_size(16)));
+#pragma GCC unroll 20
+    for (int i = 0; i < 320; i += 16) {
+        Chunk chunk;
+        std::memcpy(&chunk, src + i, sizeof chunk);
+        std::memcpy(dst + i, &chunk, sizeof chunk);
+    }
+}
+
 } // namespace
 
 void blurLayer(LayerRef layer, uint16_t passes) {
@@ -159,7 +171,13 @@ void wobbleCopy(LayerRef source, uint16_t amplitude) {
         const uint32_t from = source.start + i * 320 + static_cast<uint32_t>(shift);
         const uint32_t to = DrawTarget.start + i * 320;
         if (source.layer != DrawTarget.layer) {
-            copyWrapped(DrawTarget.layer, to, source.layer, from, 320);
+            const uint32_t f = from & 0xFFFF;
+            const uint32_t t = to & 0xFFFF;
+            if (f + 320 <= LAYER_BYTES && t + 320 <= LAYER_BYTES) {
+                copyRow(DrawTarget.layer + t, source.layer + f);
+            } else {
+                copyWrapped(DrawTarget.layer, t, source.layer, f, 320);
+            }
         } else {
             // Within one block the byte order of the copy shows.
             for (uint32_t x = 0; x < 320; ++x) {

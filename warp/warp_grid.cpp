@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 WarpGrid warpGrid;
 
 namespace {
@@ -31,6 +35,57 @@ inline bool apart(Fixed a, Fixed b) {
     const Fixed d = sub(a, b);
     return d > FIXED_320 || d < -FIXED_320;
 }
+
+#if defined(__SSE2__)
+// base + r * step for r = 0..3 and r = 4..7, wrapping like 32-bit registers.
+inline void ramp(Fixed base, Fixed step, __m128i& low, __m128i& high) {
+    const auto b = static_cast<uint32_t>(base);
+    const auto s = static_cast<uint32_t>(step);
+    low = _mm_setr_epi32(static_cast<int>(b), static_cast<int>(b + s), static_cast<int>(b + 2 * s),
+                         static_cast<int>(b + 3 * s));
+    high = _mm_add_epi32(low, _mm_set1_epi32(static_cast<int>(4 * s)));
+}
+
+// An 8 x 8 cell whose target bytes do not wrap and whose source is another
+// block, so the order of the samples does not matter: the eight rows go
+// side by side through the vector lanes, a column of the cell per step.
+// Only the low 16 bits of a sample offset count, so the integer parts can
+// be cut to 16 bits before the multiplication by 320.
+void drawCell8x8(uint8_t* out, const uint8_t* src, uint16_t srcStart, FixedPoint tl, FixedPoint tr,
+                 FixedPoint leftStep, FixedPoint rightStep) {
+    __m128i u0, u1, v0, v1, rx0, rx1, ry0, ry1;
+    ramp(tl.x, leftStep.x, u0, u1);
+    ramp(tl.y, leftStep.y, v0, v1);
+    ramp(tr.x, rightStep.x, rx0, rx1);
+    ramp(tr.y, rightStep.y, ry0, ry1);
+    const __m128i sx0 = _mm_srai_epi32(_mm_sub_epi32(rx0, u0), 3);
+    const __m128i sx1 = _mm_srai_epi32(_mm_sub_epi32(rx1, u1), 3);
+    const __m128i sy0 = _mm_srai_epi32(_mm_sub_epi32(ry0, v0), 3);
+    const __m128i sy1 = _mm_srai_epi32(_mm_sub_epi32(ry1, v1), 3);
+    const __m128i rowBytes = _mm_set1_epi16(320);
+    const __m128i start = _mm_set1_epi16(static_cast<short>(srcStart));
+    for (int c = 0; c < 8; ++c) {
+        const __m128i iu = _mm_packs_epi32(_mm_srai_epi32(u0, 16), _mm_srai_epi32(u1, 16));
+        const __m128i iv = _mm_packs_epi32(_mm_srai_epi32(v0, 16), _mm_srai_epi32(v1, 16));
+        const __m128i off = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(iv, rowBytes), iu), start);
+        const auto lo = static_cast<uint64_t>(_mm_cvtsi128_si64(off));
+        const auto hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(off, off)));
+        uint8_t* column = out + c;
+        column[0] = src[static_cast<uint16_t>(lo)];
+        column[320] = src[static_cast<uint16_t>(lo >> 16)];
+        column[640] = src[static_cast<uint16_t>(lo >> 32)];
+        column[960] = src[static_cast<uint16_t>(lo >> 48)];
+        column[1280] = src[static_cast<uint16_t>(hi)];
+        column[1600] = src[static_cast<uint16_t>(hi >> 16)];
+        column[1920] = src[static_cast<uint16_t>(hi >> 32)];
+        column[2240] = src[static_cast<uint16_t>(hi >> 48)];
+        u0 = _mm_add_epi32(u0, sx0);
+        u1 = _mm_add_epi32(u1, sx1);
+        v0 = _mm_add_epi32(v0, sy0);
+        v1 = _mm_add_epi32(v1, sy1);
+    }
+}
+#endif
 
 } // namespace
 
@@ -140,6 +195,13 @@ void drawWarpCell(int k, const FixedPoint* grid, int16_t cols, LayerRef source, 
     uint8_t* dst = target.layer;
     const uint32_t srcStart = source.start;
     uint32_t dest = (target.start + x0 + 320u * static_cast<uint32_t>(y0)) & 0xFFFF;
+#if defined(__SSE2__)
+    if (width == 8 && height == 8 && dest + 7 * 320 + 8 <= LAYER_BYTES && src != dst) {
+        drawCell8x8(dst + dest, src, static_cast<uint16_t>(srcStart), tl, tr,
+                    FixedPoint{leftStepX, leftStepY}, FixedPoint{rightStepX, rightStepY});
+        return;
+    }
+#endif
     for (int16_t row = 0; row < height; ++row) {
         // Only the low 16 bits of the offset count, so logical shifts give the
         // same sample as arithmetic ones.

@@ -12,9 +12,10 @@
 
 namespace {
 
-// The pass reaches relative offsets 0 to 64,959 only; the kernel works on
-// them as one straight run of bytes.
-constexpr uint32_t DECAY_SPAN = 202 * 320 + 319;
+// The pass reaches relative offsets 0 to 64,958 (pixel 318 of row 202);
+// the kernel reads whole rows, so it works on rows 0 to 202 as one straight
+// run of bytes.
+constexpr uint32_t DECAY_SPAN = 203 * 320;
 
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 using Words16 = int16_t __attribute__((vector_size(32)));

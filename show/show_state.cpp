@@ -1,6 +1,9 @@
 #include "show/show_state.h"
 
+#include "raster/palette.h"
+#include "raster/random.h"
 #include "show/frame_clock.h"
+#include "warp/warp_grid.h"
 
 LayerBlock backBlock = 0;
 LayerBlock textBlock = 0;
@@ -17,4 +20,7 @@ void resetShow() {
     fontProblem = FontProblem::None;
     resetFrameClock();
     resetLayerState();
+    resetPaletteState();
+    resetRandom();
+    resetWarpGrid();
 }

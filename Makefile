@@ -1,17 +1,18 @@
 # Two commands do everything on a fresh Debian machine:
 #   make run   - install what is missing, build, and play the show in a window
 #   make test  - install what is missing, build, and run every test
+#   make bench - install what is missing, build, and print the table of performance figures
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 WERROR     := $(if $(CI),ON,OFF)
 
 PACKAGES := cmake ninja-build pkg-config g++ make libsdl2-dev libadplug-dev librtmidi-dev \
-            libpng-dev libgtest-dev libbenchmark-dev xvfb xauth ffmpeg
+            libpng-dev libgtest-dev libbenchmark-dev xvfb xauth ffmpeg time
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize fuzz clean
+.PHONY: all deps configure build run test test-sanitize bench fuzz clean
 
 all: build
 
@@ -45,6 +46,10 @@ test-sanitize: deps
 	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_WERROR=$(WERROR) -DSHOW_SANITIZE=ON
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# Kernels, scene frames, captures and a whole show live under Xvfb, as one table.
+bench: build
+	bench/run_bench.sh $(BUILD)
 
 # Runs the font loader's fuzzer for FUZZ_SECONDS from the seed corpus.
 FUZZ_SECONDS ?= 60

@@ -9,6 +9,7 @@
 #include "host/live/key_translator.h"
 #include "host/live/live_window.h"
 #include "host/live/midi_out.h"
+#include "host/live/present_log.h"
 #include "host/live/stop_signals.h"
 #include "host/live/ticked_audio.h"
 #include "host/live/video_system.h"
@@ -34,6 +35,11 @@ constexpr uint8_t ESC_PRESSED = 0x01;
 // Longest the show's thread sleeps without looking at the window, should the
 // ticks ever stop coming.
 constexpr auto LONGEST_IDLE = std::chrono::milliseconds(100);
+// Frames whose presentation times the timing report keeps: over an hour's worth.
+constexpr std::size_t PRESENTS_LOGGED = 1 << 17;
+// A frame is two ticks of the PIT at divisor 19,886.
+constexpr double FRAME_MS = 2 * 19886 * 1000.0 / 1193182;
+constexpr double FRAME_TOLERANCE_MS = 2;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -52,10 +58,11 @@ class LiveHost : public platform::TickSource {
   public:
     LiveHost(platform::Machine& machine, const Options& options, Doorbell& ticked,
              TickedAudio* audio, std::vector<std::string> warnings, const StopSignals& signals,
-             Clock::time_point start)
+             Clock::time_point start, bool timing)
         : machine_(machine), options_(options), ticked_(ticked), signals_(signals), start_(start),
           warnings_(std::move(warnings)),
-          keys_([this](uint8_t code) { machine_.keyboard().keyEvent(code); }) {
+          keys_([this](uint8_t code) { machine_.keyboard().keyEvent(code); }),
+          presentLog_(timing ? PRESENTS_LOGGED : 0) {
         if (audio) {
             std::string reason;
             audioOutput_ = AudioOutput::open(*audio, reason);
@@ -100,6 +107,8 @@ class LiveHost : public platform::TickSource {
 
     bool noDisplay() const { return noDisplay_; }
     std::optional<double> firstFrameSeconds() const { return firstFrameSeconds_; }
+    std::chrono::system_clock::time_point firstFrameWallClock() const { return firstFrameWall_; }
+    const PresentLog& presentLog() const { return presentLog_; }
     uint32_t presents() const { return presents_; }
     double presentSeconds() const { return presentSeconds_; }
     const char* presenterName() const { return presenterName_; }
@@ -109,8 +118,10 @@ class LiveHost : public platform::TickSource {
         if (machine_.idleBeginsFrame() && window_) {
             // Display memory and the DAC hold the finished frame now.
             window_->present(machine_.vga().memory(), machine_.vga().dac());
+            presentLog_.presented(Clock::now());
             if (!firstFrameSeconds_) {
                 firstFrameSeconds_ = secondsSince(start_);
+                firstFrameWall_ = std::chrono::system_clock::now();
             }
         }
         if (window_) {
@@ -251,6 +262,8 @@ class LiveHost : public platform::TickSource {
     bool quitWanted_ = false;
     bool quitSent_ = false;
     std::optional<double> firstFrameSeconds_;
+    std::chrono::system_clock::time_point firstFrameWall_;
+    PresentLog presentLog_;
     uint32_t presents_ = 0;
     double presentSeconds_ = 0;
     const char* presenterName_ = "none";
@@ -272,8 +285,22 @@ void reportTiming(const LiveHost& host, const TickedAudio* audio, Clock::time_po
             ? (std::to_string(int(*host.firstFrameSeconds() * 1000 + 0.5)) + " ms after start")
                   .c_str()
             : "never shown");
+    if (host.firstFrameSeconds()) {
+        // For timing the start-up from outside, from before the process began.
+        const double epoch =
+            std::chrono::duration<double>(host.firstFrameWallClock().time_since_epoch()).count();
+        std::fprintf(stderr, "show: timing: first frame at %.6f s since the epoch\n", epoch);
+    }
     std::fprintf(stderr, "show: timing: %.2f s wall, %.2f s processor: %.2f%% of one core\n", wall,
                  processor, 100 * processor / wall);
+    if (const PresentLog::Spread s = host.presentLog().spread(FRAME_MS, FRAME_TOLERANCE_MS);
+        s.intervals > 0) {
+        std::fprintf(stderr,
+                     "show: timing: %zu frame intervals: median %.2f ms, 1st percentile %.2f ms, "
+                     "99th %.2f ms, longest %.2f ms; %.2f%% within %.0f ms of %.2f ms\n",
+                     s.intervals, s.medianMs, s.lowMs, s.highMs, s.longestMs, 100 * s.withinShare,
+                     FRAME_TOLERANCE_MS, FRAME_MS);
+    }
     if (host.presents() > 0) {
         std::fprintf(stderr,
                      "show: timing: %u frames presented through the %s%s, %.2f ms each on "
@@ -342,7 +369,7 @@ int runLive(const Options& options, std::function<int()> show) {
     }
 
     LiveHost host(machine, options, ticked, audio ? &*audio : nullptr, std::move(warnings), signals,
-                  start);
+                  start, timing);
     resetShow();
     const int code = show();
     host.stopTicks();

@@ -1,0 +1,176 @@
+#!/bin/sh
+# Every performance figure of the show measured in one run on this machine,
+# printed as one Markdown table with the goal beside each figure.
+#
+#   bench/run_bench.sh [BUILD_DIR]        (default: build; `make bench` runs it)
+#
+# Goals are ratios, so they hold however fast the machine is: a capture is
+# timed against the FM emulator rendering the same audio alone, the live
+# host's processor time against that emulator too, the kernels against a
+# 64 KiB memcpy.
+#
+#   RUNS=N          repeats each capture measurement N times, keeps the best (3)
+#   LIVE_SECONDS=S  ends the live run after S seconds instead of the whole show
+#   LIVE_SCREEN     the virtual screen the live run opens its window on
+#                   (1920x1080x24: the window is 1280x960, as on such a desktop)
+set -eu
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${1:-build}
+case $BUILD in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
+RUNS=${RUNS:-3}
+LIVE_SECONDS=${LIVE_SECONDS:-}
+LIVE_SCREEN=${LIVE_SCREEN:-1920x1080x24}
+
+for tool in /usr/bin/time xvfb-run; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "run_bench.sh: $tool is missing (make deps installs it)" >&2
+        exit 1
+    fi
+done
+
+cmake --build "$BUILD" --target show kernel_bench scene_bench capture_bench >/dev/null
+SHOW=$BUILD/show
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/show-bench-XXXXXX")
+trap 'rm -rf "$WORK"' EXIT INT TERM
+cp "$ROOT/data/8x8.fnt" "$WORK/8x8.fnt"
+cd "$WORK"
+
+say() { echo "$*" >&2; }
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b > a) ? b : a }'; }
+
+# Runs a command under /usr/bin/time into an empty folder after a sync, so
+# neither freeing the last capture's frames nor writing them back is timed
+# with it; sets WALL (s) and RSS (KiB).
+timed() {
+    rm -rf "$WORK/out"
+    mkdir "$WORK/out"
+    sync
+    /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" >"$WORK/log" 2>&1 || {
+        cat "$WORK/log" >&2
+        exit 1
+    }
+    read -r WALL RSS <"$WORK/time"
+}
+
+say "kernels..."
+"$BUILD/bench/kernel_bench" >"$WORK/kernels.txt"
+say "frames of every scene..."
+"$BUILD/bench/scene_bench" >"$WORK/scenes.txt"
+
+say "captures, best of $RUNS..."
+FM="" FULL="" QUIET="" PEAK=""
+i=0
+while [ "$i" -lt "$RUNS" ]; do
+    "$BUILD/bench/capture/capture_bench" fm-alone >"$WORK/fm.txt"
+    FM=$(min "$FM" "$(sed -n 's/^seconds //p' "$WORK/fm.txt")")
+    timed "$SHOW" --capture out
+    FULL=$(min "$FULL" "$WALL")
+    PEAK=$(max "$PEAK" "$RSS")
+    timed "$SHOW" --capture out --no-audio
+    QUIET=$(min "$QUIET" "$WALL")
+    i=$((i + 1))
+done
+TICKS=$(sed -n 's/.*"ticks": \([0-9]*\).*/\1/p' out/capture.json)
+FM_AUDIO=$(sed -n 's/.*(\([0-9.]*\) s of audio).*/\1/p' "$WORK/fm.txt")
+
+if [ -n "$LIVE_SECONDS" ]; then
+    say "the live show for $LIVE_SECONDS s under Xvfb..."
+    STOP="timeout -s TERM $LIVE_SECONDS"
+else
+    say "the whole show live under Xvfb (about two minutes)..."
+    STOP=""
+fi
+# The clock starts just before the show's process does, so start-up counts
+# loading the program and its libraries too.
+SHOW_TIMING=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $LIVE_SCREEN" \
+    sh -c 'date +%s.%N >"$1/start"; shift; exec "$@"' sh "$WORK" $STOP "$SHOW" \
+    >"$WORK/live.txt" 2>&1 || {
+    code=$?
+    # 124: a shortened run that timeout ended.
+    if [ -z "$LIVE_SECONDS" ] || [ "$code" -ne 124 ]; then
+        cat "$WORK/live.txt" >&2
+        exit 1
+    fi
+}
+grep -q "first frame at" "$WORK/live.txt" || {
+    cat "$WORK/live.txt" >&2
+    echo "run_bench.sh: the live show put no frame on screen" >&2
+    exit 1
+}
+
+CPU_MODEL=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+echo "Measured $(date -u +%Y-%m-%d) on $(nproc) × ${CPU_MODEL:-unknown processor}" \
+    "($(uname -sm)), build $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$BUILD/CMakeCache.txt")," \
+    "with \`make bench\`."
+echo
+awk -v fm="$FM" -v full="$FULL" -v quiet="$QUIET" -v peak="$PEAK" -v ticks="$TICKS" \
+    -v fmAudio="$FM_AUDIO" -v runs="$RUNS" -v start="$(cat "$WORK/start")" \
+    -v whole="$([ -z "$LIVE_SECONDS" ] && echo 1 || echo 0)" '
+function verdict(ok) { return ok ? "met" : "**missed**" }
+function row(figure, value, goal, ok) {
+    printf "| %s | %s | %s | %s |\n", figure, value, goal, goal == "" ? "" : verdict(ok)
+}
+FILENAME ~ /kernels.txt$/ {
+    if ($1 == "kernel") { inTable = 1; next }
+    if (inTable && $1 ~ /^BM_/) { name = substr($1, 4); kernelUs[name] = $2; kernelX[name] = $3; order[++kernels] = name }
+    next
+}
+FILENAME ~ /scenes.txt$/ {
+    if ($1 == "scene") { inScenes = 1; next }
+    if (inScenes && NF >= 6) {
+        name = $1; for (f = 2; f <= NF - 5; ++f) name = name " " $f
+        scene[++scenes] = name; medianUs[name] = $(NF - 3); p99Us[name] = $(NF - 2); firstUs[name] = $NF
+    }
+    next
+}
+FILENAME ~ /live.txt$/ {
+    if ($0 ~ /first frame at/) firstAt = $6
+    if ($0 ~ / s wall, /) { liveWall = $3; liveCpu = $6 }
+    if ($0 ~ /frame intervals/) {
+        intervals = $3; ivMedian = $7; ivLow = $11; ivHigh = $14; ivLongest = $17; ivWithin = $19
+        sub(/%/, "", ivWithin)
+    }
+    if ($0 ~ /FM emulator .* of audio/) { liveChip = $5; liveAudio = $8 }
+    if ($0 ~ /presented through/) { presenter = $0; sub(/.*presented through the /, "", presenter); sub(/,.*/, "", presenter) }
+    next
+}
+END {
+    show = ticks * 19886 / 1193182
+    print "| figure | measured | goal | |"
+    print "|---|---|---|---|"
+    row("whole show captured with audio, over the FM emulator alone for the same audio",
+        sprintf("%.3f× (%.2f s / %.2f s)", full / fm, full, fm), "at most 1.15×", full / fm <= 1.15)
+    row("whole show captured with `--no-audio`, show time over wall time",
+        sprintf("%.0f× (%.1f s of show in %.2f s)", show / quiet, show, quiet), "at least 200×", show / quiet >= 200)
+    row("FM emulator alone, show time over its time", sprintf("%.0f× (%.2f%% of a core)", show / fm, 100 * fm / show), "", 1)
+    row("peak memory of a capture with audio", sprintf("%.1f MiB", peak / 1024), "", 1)
+    fmLive = fm * liveAudio / fmAudio
+    row(sprintf("live playback CPU, %s, over the FM emulator alone for the same %.1f s of audio", whole ? "whole show" : sprintf("first %.0f s", liveWall), liveAudio),
+        sprintf("%.2f× (%.2f%% of a core / %.2f%%)", liveCpu / fmLive, 100 * liveCpu / liveWall, 100 * fmLive / liveWall),
+        "at most 2×", liveCpu / fmLive <= 2)
+    row("live: the FM emulator inside that run, and the run over it",
+        sprintf("%.2f%% of a core; %.2f×", 100 * liveChip / liveWall, liveCpu / liveChip), "", 1)
+    worst = ""
+    for (i = 1; i <= scenes; ++i) if (worst == "" || p99Us[scene[i]] > p99Us[worst]) worst = scene[i]
+    row(sprintf("per-frame drawing, worst scene (%s), 99th percentile", worst),
+        sprintf("%.3f ms", p99Us[worst] / 1000), "at most 0.5 ms", p99Us[worst] <= 500)
+    for (i = 1; i <= scenes; ++i)
+        row(sprintf("per-frame drawing, %s: median / 99th percentile / its first frame", scene[i]),
+            sprintf("%.3f / %.3f / %.2f ms", medianUs[scene[i]] / 1000, p99Us[scene[i]] / 1000, firstUs[scene[i]] / 1000), "", 1)
+    row("start-up to first frame on screen (live)", sprintf("%.0f ms", 1000 * (firstAt - start)), "at most 100 ms", 1000 * (firstAt - start) <= 100)
+    row(sprintf("frame presentation interval (live, 30 fps, %s), within ±2 ms of 33.3 ms", presenter),
+        sprintf("%.2f%% of %d (1st pct %.1f, median %.1f, 99th %.1f, longest %.1f ms)", ivWithin, intervals, ivLow, ivMedian, ivHigh, ivLongest),
+        "99%", ivWithin >= 99)
+    for (i = 1; i <= kernels; ++i) {
+        name = order[i]
+        if (name == "memcpy") continue
+        goal = ""; ok = 1
+        if (name == "composeLayers" || name == "wobbleCopy") { goal = "at most 2×"; ok = kernelX[name] <= 2 }
+        if (name ~ /^drawWarpGrid/ || name == "rotozoom") { goal = "at most 8×"; ok = kernelX[name] <= 8 }
+        row(sprintf("`%s` vs memcpy 64 KiB (%.1f µs)", name, kernelUs["memcpy"]),
+            sprintf("%.2f× (%.1f µs)", kernelX[name], kernelUs[name]), goal, ok)
+    }
+}' "$WORK/kernels.txt" "$WORK/scenes.txt" "$WORK/live.txt"

@@ -35,6 +35,7 @@ void ClockThread::run() {
             cyclesDue = 0;
         }
         lock.unlock();
+        tickDue_.set(due);
         machine_.timerInterrupt();
         ticked_.ring();
         lock.lock();

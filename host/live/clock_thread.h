@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/live/doorbell.h"
+#include "host/live/tick_due.h"
 #include "platform/machine.h"
 
 #include <condition_variable>
@@ -18,6 +19,9 @@ class ClockThread {
     ClockThread(const ClockThread&) = delete;
     ClockThread& operator=(const ClockThread&) = delete;
 
+    // When the latest tick was due.
+    const TickDue& tickDue() const { return tickDue_; }
+
   private:
     void run();
 
@@ -26,5 +30,6 @@ class ClockThread {
     std::mutex mutex_;
     std::condition_variable stopRequested_;
     bool stopping_ = false;
+    TickDue tickDue_;
     std::thread thread_;
 };

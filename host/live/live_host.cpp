@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,6 +36,11 @@ constexpr uint8_t ESC_PRESSED = 0x01;
 // Longest the show's thread sleeps without looking at the window, should the
 // ticks ever stop coming.
 constexpr auto LONGEST_IDLE = std::chrono::milliseconds(100);
+// A frame is shown this long after the tick it was drawn for is due: room
+// for the drawing, so every frame keeps the same distance from its tick.
+constexpr auto PRESENT_AFTER_TICK = std::chrono::milliseconds(4);
+// Never longer than a tick, whatever the clocks say.
+constexpr auto LONGEST_HOLD = std::chrono::milliseconds(16);
 // Frames whose presentation times the timing report keeps: over an hour's worth.
 constexpr std::size_t PRESENTS_LOGGED = 1 << 17;
 // A frame is two ticks of the PIT at divisor 19,886.
@@ -72,8 +78,11 @@ class LiveHost : public platform::TickSource {
                 machine_.opl().setSink(nullptr);
             }
         }
-        if (!audioOutput_) {
+        if (audioOutput_) {
+            tickDue_ = &audio->tickDue();
+        } else {
             clock_.emplace(machine_, ticked_);
+            tickDue_ = &clock_->tickDue();
         }
         machine_.setTickSource(this);
         machine_.vga().setModeObserver([this](uint8_t mode) { modeSet(mode); });
@@ -116,6 +125,7 @@ class LiveHost : public platform::TickSource {
 
     void idleUntilTick() override {
         if (machine_.idleBeginsFrame() && window_) {
+            holdForFrameDue();
             // Display memory and the DAC hold the finished frame now.
             window_->present(machine_.vga().memory(), machine_.vga().dac());
             presentLog_.presented(Clock::now());
@@ -136,9 +146,21 @@ class LiveHost : public platform::TickSource {
             quitSent_ = true;
         }
         ticksSeen_ = ticked_.waitPast(ticksSeen_, LONGEST_IDLE);
+        // The frame drawn next is for the tick just seen.
+        frameDue_ = tickDue_->latest() + PRESENT_AFTER_TICK;
     }
 
   private:
+    // Ticks reach this thread in bunches, as each audio callback renders
+    // them; shown at once, frames would alternate between three and four
+    // callbacks apart. So each waits for its tick's due time.
+    void holdForFrameDue() const {
+        const auto now = Clock::now();
+        if (frameDue_ > now && frameDue_ - now <= LONGEST_HOLD) {
+            std::this_thread::sleep_until(frameDue_);
+        }
+    }
+
     void modeSet(uint8_t mode) {
         if (mode == MODE_GRAPHICS) {
             openWindow();
@@ -253,6 +275,8 @@ class LiveHost : public platform::TickSource {
     const Clock::time_point start_;
     std::vector<std::string> warnings_; // told when the window opens
     uint32_t ticksSeen_ = 0;
+    const TickDue* tickDue_ = nullptr;
+    Clock::time_point frameDue_{};
     std::unique_ptr<AudioOutput> audioOutput_;
     std::optional<ClockThread> clock_;
     std::unique_ptr<VideoSystem> video_;

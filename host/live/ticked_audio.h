@@ -7,6 +7,7 @@
 
 #include "host/fm_chip.h"
 #include "host/live/doorbell.h"
+#include "host/live/tick_due.h"
 #include "host/tick_schedule.h"
 #include "platform/machine.h"
 
@@ -24,6 +25,9 @@ class TickedAudio {
     void measureChip(bool on) { measureChip_ = on; }
     double chipSeconds() const { return chipNanoseconds_ * 1e-9; }
     uint64_t framesRendered() const { return framesRendered_; }
+    // When the latest tick's first sample is due: the callback's start plus
+    // the samples before it in the buffer, a steady offset from when it is heard.
+    const TickDue& tickDue() const { return tickDue_; }
 
   private:
     void renderChip(int16_t* out, uint32_t frames);
@@ -32,6 +36,7 @@ class TickedAudio {
     FmChip& chip_;
     Doorbell& ticked_;
     TickSchedule schedule_;
+    TickDue tickDue_;
     uint32_t framesToTick_;
     bool measureChip_ = false;
     uint64_t chipNanoseconds_ = 0;

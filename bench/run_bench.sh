@@ -78,7 +78,7 @@ FM_AUDIO=$(sed -n 's/.*(\([0-9.]*\) s of audio).*/\1/p' "$WORK/fm.txt")
 
 if [ -n "$LIVE_SECONDS" ]; then
     say "the live show for $LIVE_SECONDS s under Xvfb..."
-    STOP="timeout -s TERM $LIVE_SECONDS"
+    STOP="timeout --foreground -s TERM $LIVE_SECONDS"
 else
     say "the whole show live under Xvfb (about two minutes)..."
     STOP=""

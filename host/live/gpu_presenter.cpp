@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -37,6 +39,15 @@ bool rendersInSoftware(SDL_Renderer* renderer) {
         }
     }
     return false;
+}
+
+bool graphicsDevicePresent() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_empty("/dev/dri", error) && !error) {
+        return true;
+    }
+    return fs::exists("/dev/nvidiactl", error);
 }
 
 std::unique_ptr<GpuPresenter> GpuPresenter::create(SDL_Renderer* renderer, std::string& reason) {

@@ -38,3 +38,8 @@ class GpuPresenter : public Presenter {
 // True when the renderer draws on the processor after all (a software
 // OpenGL such as llvmpipe): the window surface is cheaper then.
 bool rendersInSoftware(SDL_Renderer* renderer);
+
+// False when the machine has no graphics device node (/dev/dri/*,
+// /dev/nvidia*): every renderer SDL could make then draws in software, and
+// making one only to find that out costs tens of milliseconds of start-up.
+bool graphicsDevicePresent();

@@ -29,8 +29,11 @@ std::unique_ptr<LiveWindow> LiveWindow::open(const WindowSettings& settings, std
 
     // A renderer named in SDL_RENDER_DRIVER is used whatever it is.
     const bool rendererChosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;
-    SDL_Renderer* renderer =
-        SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    SDL_Renderer* renderer = nullptr;
+    if (rendererChosen || graphicsDevicePresent()) {
+        renderer = SDL_CreateRenderer(w->window_, -1,
+                                      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
     if (renderer && !rendererChosen && rendersInSoftware(renderer)) {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;

@@ -83,6 +83,10 @@ else
     say "the whole show live under Xvfb (about two minutes)..."
     STOP=""
 fi
+# Beside it, the FM emulator alone on the same audio, paced as the live
+# host's audio callbacks ask for it: what the emulator costs in real time.
+"$BUILD/bench/capture/capture_bench" fm-paced "${LIVE_SECONDS:-0}" >"$WORK/paced.txt" &
+PACED=$!
 # The clock starts just before the show's process does, so start-up counts
 # loading the program and its libraries too.
 SHOW_TIMING=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $LIVE_SCREEN" \
@@ -95,6 +99,7 @@ SHOW_TIMING=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $LIVE_SCREEN" \
         exit 1
     fi
 }
+wait "$PACED"
 grep -q "first frame at" "$WORK/live.txt" || {
     cat "$WORK/live.txt" >&2
     echo "run_bench.sh: the live show put no frame on screen" >&2
@@ -108,6 +113,8 @@ echo "Measured $(date -u +%Y-%m-%d) on $(nproc) × ${CPU_MODEL:-unknown processo
 echo
 awk -v fm="$FM" -v full="$FULL" -v quiet="$QUIET" -v peak="$PEAK" -v ticks="$TICKS" \
     -v fmAudio="$FM_AUDIO" -v runs="$RUNS" -v start="$(cat "$WORK/start")" \
+    -v paced="$(sed -n 's/^seconds //p' "$WORK/paced.txt")" \
+    -v pacedAudio="$(sed -n 's/^audio //p' "$WORK/paced.txt")" \
     -v whole="$([ -z "$LIVE_SECONDS" ] && echo 1 || echo 0)" '
 function verdict(ok) { return ok ? "met" : "**missed**" }
 function row(figure, value, goal, ok) {
@@ -147,12 +154,16 @@ END {
         sprintf("%.0f× (%.1f s of show in %.2f s)", show / quiet, show, quiet), "at least 200×", show / quiet >= 200)
     row("FM emulator alone, show time over its time", sprintf("%.0f× (%.2f%% of a core)", show / fm, 100 * fm / show), "", 1)
     row("peak memory of a capture with audio", sprintf("%.1f MiB", peak / 1024), "", 1)
-    fmLive = fm * liveAudio / fmAudio
-    row(sprintf("live playback CPU, %s, over the FM emulator alone for the same %.1f s of audio", whole ? "whole show" : sprintf("first %.0f s", liveWall), liveAudio),
+    span = whole ? "whole show" : sprintf("first %.0f s", liveWall)
+    fmLive = paced * liveAudio / pacedAudio
+    row(sprintf("live playback CPU, %s, over the FM emulator alone paced as the audio callbacks ask, for the same %.1f s of audio", span, liveAudio),
         sprintf("%.2f× (%.2f%% of a core / %.2f%%)", liveCpu / fmLive, 100 * liveCpu / liveWall, 100 * fmLive / liveWall),
         "at most 2×", liveCpu / fmLive <= 2)
-    row("live: the FM emulator inside that run, and the run over it",
-        sprintf("%.2f%% of a core; %.2f×", 100 * liveChip / liveWall, liveCpu / liveChip), "", 1)
+    fmBatch = fm * liveAudio / fmAudio
+    row("live playback CPU over the FM emulator alone rendering the same audio in one go",
+        sprintf("%.2f× (%.2f%% of a core / %.2f%%)", liveCpu / fmBatch, 100 * liveCpu / liveWall, 100 * fmBatch / liveWall), "", 1)
+    row("live: the FM emulator inside the live run",
+        sprintf("%.2f%% of a core", 100 * liveChip / liveWall), "", 1)
     worst = ""
     for (i = 1; i <= scenes; ++i) if (worst == "" || p99Us[scene[i]] > p99Us[worst]) worst = scene[i]
     row(sprintf("per-frame drawing, worst scene (%s), 99th percentile", worst),

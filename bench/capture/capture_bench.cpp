@@ -4,6 +4,9 @@
 //       runs the show once to collect its chip writes (untimed), then times
 //       the emulator rendering the same audio with the writes at the same
 //       samples, nothing else: the floor a whole capture is measured against.
+//   capture_bench fm-paced SECONDS [--synthetic]
+//       the same, paced as the live host's audio callbacks ask for it (the
+//       first SECONDS of the audio; 0 for all), timed in processor seconds.
 //   capture_bench capture DIR [--synthetic] [--no-audio]
 //       a whole capture into DIR, as `show --capture DIR` makes it.
 //   capture_bench allocations DIR [--synthetic]
@@ -17,6 +20,7 @@
 #include "host/capture/capture_host.h"
 #include "host/capture/virtual_time.h"
 #include "host/fm_chip.h"
+#include "host/live/audio_output.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
 #include "show/show_main.h"
@@ -25,8 +29,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Every allocation in the process, counted on its way to glibc's own.
@@ -73,7 +80,14 @@ class WriteLog : public platform::OplSink {
     const uint64_t& tick_;
 };
 
-int fmAlone(const ShowEntry& show) {
+struct ShowAudio {
+    std::vector<TimedWrite> writes;
+    uint64_t ticks = 0;
+    uint64_t samples = 0; // up to the end of the last tick
+};
+
+// Runs the show once in virtual time for its chip writes and their ticks.
+ShowAudio collectWrites(const ShowEntry& show) {
     platform::Machine machine;
     platform::InstalledMachine installed(machine);
     platform::VirtualTicks ticks(machine);
@@ -83,39 +97,90 @@ int fmAlone(const ShowEntry& show) {
     ticks.setTickObserver([&](uint64_t n) { tick = n; });
     resetShow();
     show();
-    const uint64_t total = tickSample(ticks.ticks() + 1, AUDIO_RATE_HZ);
+    return {std::move(log.writes), ticks.ticks(), tickSample(ticks.ticks() + 1, AUDIO_RATE_HZ)};
+}
 
-    constexpr uint32_t BUFFER_FRAMES = 4096;
-    std::vector<int16_t> buffer(2 * BUFFER_FRAMES);
+// Renders audio with every write at its sample, in blocks of at most
+// blockFrames; before each block, wait(first sample of the block).
+template <typename Wait>
+long renderShowAudio(const ShowAudio& audio, uint64_t end, uint32_t blockFrames, Wait wait) {
+    std::vector<int16_t> buffer(2 * blockFrames);
     FmChip chip(AUDIO_RATE_HZ);
     uint64_t sample = 0;
-    auto renderTo = [&](uint64_t end) {
-        while (sample < end) {
-            const uint32_t n =
-                static_cast<uint32_t>(std::min<uint64_t>(end - sample, BUFFER_FRAMES));
+    auto renderTo = [&](uint64_t to) {
+        while (sample < to) {
+            const uint64_t blockEnd = (sample / blockFrames + 1) * blockFrames;
+            const uint32_t n = static_cast<uint32_t>(std::min(to, blockEnd) - sample);
+            if (sample % blockFrames == 0) {
+                wait(sample);
+            }
             chip.render(buffer.data(), n);
             sample += n;
         }
     };
-    const auto start = std::chrono::steady_clock::now();
-    for (const TimedWrite& w : log.writes) {
-        renderTo(tickSample(w.tick, AUDIO_RATE_HZ));
+    for (const TimedWrite& w : audio.writes) {
+        const uint64_t at = tickSample(w.tick, AUDIO_RATE_HZ);
+        if (at >= end) {
+            break;
+        }
+        renderTo(at);
         chip.oplWrite(w.reg, w.value);
     }
-    renderTo(total);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    renderTo(end);
     // Keeps the rendering from being optimised away.
     long checksum = 0;
     for (int16_t s : buffer) {
         checksum += s;
     }
+    return checksum;
+}
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+int fmAlone(const ShowEntry& show) {
+    const ShowAudio audio = collectWrites(show);
+    const auto start = std::chrono::steady_clock::now();
+    const long checksum = renderShowAudio(audio, audio.samples, 4096, [](uint64_t) {});
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double audioSeconds = static_cast<double>(audio.samples) / AUDIO_RATE_HZ;
     std::printf("fm-alone: %llu ticks, %zu writes, %llu samples (%.2f s of audio) in %.3f s, "
                 "%.1fx real time (checksum %ld)\n",
-                static_cast<unsigned long long>(ticks.ticks()), log.writes.size(),
-                static_cast<unsigned long long>(total), static_cast<double>(total) / AUDIO_RATE_HZ,
-                seconds, static_cast<double>(total) / AUDIO_RATE_HZ / seconds, checksum);
+                static_cast<unsigned long long>(audio.ticks), audio.writes.size(),
+                static_cast<unsigned long long>(audio.samples), audioSeconds, seconds,
+                audioSeconds / seconds, checksum);
     std::printf("seconds %.6f\n", seconds);
+    return 0;
+}
+
+// The emulator as the live host drives it: a callback's worth of samples
+// at a time, each when a sound card would ask for it, so its processor time
+// includes what waking up every few milliseconds costs it.
+int fmPaced(const ShowEntry& show, double seconds) {
+    const ShowAudio audio = collectWrites(show);
+    const uint64_t end =
+        seconds > 0
+            ? std::min<uint64_t>(audio.samples, static_cast<uint64_t>(seconds * AUDIO_RATE_HZ))
+            : audio.samples;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadSeconds();
+    const long checksum =
+        renderShowAudio(audio, end, AudioOutput::CALLBACK_FRAMES, [&](uint64_t sample) {
+            std::this_thread::sleep_until(
+                start + std::chrono::nanoseconds(sample * 1'000'000'000 / AUDIO_RATE_HZ));
+        });
+    const double cpu = threadSeconds() - cpuStart;
+    const double audioSeconds = static_cast<double>(end) / AUDIO_RATE_HZ;
+    std::printf("fm-paced: %.2f s of audio in blocks of %u, %.3f s of processor time: %.2f%% of a "
+                "core (checksum %ld)\n",
+                audioSeconds, static_cast<unsigned>(AudioOutput::CALLBACK_FRAMES), cpu,
+                100 * cpu / audioSeconds, checksum);
+    std::printf("seconds %.6f\n", cpu);
+    std::printf("audio %.6f\n", audioSeconds);
     return 0;
 }
 
@@ -185,6 +250,9 @@ int main(int argc, char** argv) {
     if (words.size() == 1 && words[0] == "fm-alone") {
         return fmAlone(show);
     }
+    if (words.size() == 2 && words[0] == "fm-paced") {
+        return fmPaced(show, std::atof(words[1].c_str()));
+    }
     if (words.size() == 2 && words[0] == "allocations") {
         return countAllocations(words[1], synthetic);
     }
@@ -192,6 +260,7 @@ int main(int argc, char** argv) {
         return capture(words[1], noAudio, show);
     }
     std::fprintf(stderr, "usage: capture_bench fm-alone [--synthetic]\n"
+                         "       capture_bench fm-paced SECONDS [--synthetic]\n"
                          "       capture_bench capture DIR [--synthetic] [--no-audio]\n"
                          "       capture_bench allocations DIR [--synthetic]\n");
     return 64;

@@ -39,8 +39,9 @@ constexpr auto LONGEST_IDLE = std::chrono::milliseconds(100);
 // A frame is shown this long after the tick it was drawn for is due: room
 // for the drawing, so every frame keeps the same distance from its tick.
 constexpr auto PRESENT_AFTER_TICK = std::chrono::milliseconds(4);
-// Never longer than a tick, whatever the clocks say.
-constexpr auto LONGEST_HOLD = std::chrono::milliseconds(16);
+// Well short of a frame, whatever the clocks say: a tick that comes during
+// the hold only counts towards the next frame.
+constexpr auto LONGEST_HOLD = std::chrono::milliseconds(25);
 // Frames whose presentation times the timing report keeps: over an hour's worth.
 constexpr std::size_t PRESENTS_LOGGED = 1 << 17;
 // A frame is two ticks of the PIT at divisor 19,886.

@@ -16,22 +16,22 @@ uint64_t threadCpuNanoseconds() {
 TickedAudio::TickedAudio(platform::Machine& machine, FmChip& chip, Doorbell& ticked,
                          uint32_t sampleRateHz)
     : machine_(machine), chip_(chip), ticked_(ticked), schedule_(sampleRateHz),
+      sampleClock_(sampleRateHz),
       framesToTick_(std::max<uint32_t>(1, schedule_.samplesToNextTick(machine.pit().divisor()))) {}
 
 void TickedAudio::render(int16_t* out, uint32_t frames) {
-    const auto start = TickDue::Clock::now();
-    uint32_t done = 0;
+    sampleClock_.callbackStarts(SampleClock::Clock::now(), framesRendered_);
+    uint64_t sample = framesRendered_;
     framesRendered_ += frames;
     while (frames > 0) {
         const uint32_t n = std::min(frames, framesToTick_);
         renderChip(out, n);
         out += 2 * n;
         frames -= n;
-        done += n;
+        sample += n;
         framesToTick_ -= n;
         if (framesToTick_ == 0) {
-            tickDue_.set(start + std::chrono::nanoseconds(uint64_t(done) * 1'000'000'000u /
-                                                          schedule_.rateHz()));
+            tickDue_.set(sampleClock_.due(sample));
             machine_.timerInterrupt();
             ticked_.ring();
             // The divisor the next interval runs at is the one in force now.

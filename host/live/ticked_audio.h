@@ -7,6 +7,7 @@
 
 #include "host/fm_chip.h"
 #include "host/live/doorbell.h"
+#include "host/live/sample_clock.h"
 #include "host/live/tick_due.h"
 #include "host/tick_schedule.h"
 #include "platform/machine.h"
@@ -25,8 +26,8 @@ class TickedAudio {
     void measureChip(bool on) { measureChip_ = on; }
     double chipSeconds() const { return chipNanoseconds_ * 1e-9; }
     uint64_t framesRendered() const { return framesRendered_; }
-    // When the latest tick's first sample is due: the callback's start plus
-    // the samples before it in the buffer, a steady offset from when it is heard.
+    // When the latest tick's first sample is due, by the callbacks' start
+    // times: a steady offset from when it is heard.
     const TickDue& tickDue() const { return tickDue_; }
 
   private:
@@ -36,6 +37,7 @@ class TickedAudio {
     FmChip& chip_;
     Doorbell& ticked_;
     TickSchedule schedule_;
+    SampleClock sampleClock_;
     TickDue tickDue_;
     uint32_t framesToTick_;
     bool measureChip_ = false;

@@ -1,4 +1,5 @@
 // show: the command line, then the chosen host runs the show.
+#include "host/capture/capture_host.h"
 #include "host/live/live_host.h"
 #include "host/options.h"
 
@@ -20,8 +21,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.captureDir.empty()) {
-        std::fprintf(stderr, "show: --capture is not available in this build\n");
-        return EXIT_USAGE;
+        return runCapture(options);
     }
     return runLive(options);
 }

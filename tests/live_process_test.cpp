@@ -18,16 +18,22 @@ const std::map<std::string, std::optional<std::string>> NO_DISPLAY{
 
 TEST(LiveProcess, WithoutADisplayOneLineSaysSoAndTheShowEndsInOrderWithItsOwnCode) {
     // The show itself, and the stand-in that waits frame after frame until
-    // Esc: both end, and only the one line is printed.
-    for (const char* program : {SHOW_BINARY, LIVE_STANDIN}) {
-        SCOPED_TRACE(program);
+    // Esc: both end, the stand-in after the one Esc the host gave it, and
+    // the host prints one line.
+    const std::string line =
+        "show: no display to show the picture on (set DISPLAY or WAYLAND_DISPLAY)\n";
+    const struct {
+        const char* program;
+        std::string output;
+    } runs[] = {{SHOW_BINARY, line}, {LIVE_STANDIN, line + "standin: 1 key events\n"}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.program);
         TempDir dir;
         std::filesystem::copy_file(std::string(SOURCE_DIR) + "/tests/fixtures/small.fnt",
                                    dir.path() / "8x8.fnt");
-        ChildProcess child({program}, NO_DISPLAY, (dir.path() / "output.txt").string());
+        ChildProcess child({run.program}, NO_DISPLAY, (dir.path() / "output.txt").string());
         EXPECT_EQ(child.wait(60s), std::optional<int>(69));
-        EXPECT_EQ(child.output(),
-                  "show: no display to show the picture on (set DISPLAY or WAYLAND_DISPLAY)\n");
+        EXPECT_EQ(child.output(), run.output);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -118,9 +119,32 @@ TEST_F(LiveShowWindow, ClosingTheWindowEndsTheShowInOrderWithZero) {
 
     client_->askToClose(w);
     EXPECT_EQ(child->wait(20s), std::optional<int>(0)) << child->output();
-    // No sequencer and no sound card here: at most one line for each.
+    // The Esc that closing sends is all the show heard; and whatever this
+    // machine lacks (a sequencer, a sound card) got one line each at most.
     const std::string out = child->output();
-    EXPECT_LE(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find("standin: 1 key events\n"), std::string::npos) << out;
+    std::istringstream lines(out);
+    int told = 0;
+    for (std::string line; std::getline(lines, line);) {
+        told += line.rfind("show: ", 0) == 0;
+    }
+    EXPECT_LE(told, 2) << out;
+}
+
+TEST_F(LiveShowWindow, KeysReachTheShowAsScanCodesButAltEnterDoesNot) {
+    auto child = start({"--no-midi-device"});
+    const Window w = waitForPicture(*child);
+    ASSERT_NE(w, 0u) << child->output();
+    client_->key(w, XK_Alt_L, true);
+    client_->pressAndRelease(w, XK_Return);
+    client_->key(w, XK_Alt_L, false);
+    client_->pressAndRelease(w, XK_a); // two events: make and break
+    client_->pressAndRelease(w, XK_Escape);
+    EXPECT_EQ(child->wait(20s), std::optional<int>(0)) << child->output();
+    // One byte a frame, oldest first: A, A released, Esc; Esc's release
+    // comes after the show stopped.
+    EXPECT_NE(child->output().find("standin: 3 key events\n"), std::string::npos)
+        << child->output();
 }
 
 TEST_F(LiveShowWindow, TerminationEndsTheShowInOrderAndTellsBySignal) {

@@ -2,7 +2,8 @@
 // starts up the way the show does (mode 13h, a palette, the music reset and
 // its instruments loaded, the timer, IRQ1 masked) and so plays the tune, but
 // draws a known picture with a moving band, frame after frame until Esc, or
-// for LIVE_STANDIN_FRAMES frames. Takes the show's options.
+// for LIVE_STANDIN_FRAMES frames; at the end it tells how many key events
+// (bytes from the keyboard controller) it took. Takes the show's options.
 //
 // The picture: rows 0-99 colour 1 (DAC 63,0,0), rows 100-199 colour 2
 // (DAC 32,63,0), and a band of colour 3 (0,0,63) over rows 150-169 that moves
@@ -57,15 +58,19 @@ int standIn() {
     installTimer();
     outPort(PIC_MASK_PORT, inPort(PIC_MASK_PORT) | KEYBOARD_IRQ_BIT);
 
+    uint32_t keyEvents = 0;
     for (uint32_t frame = 0; !quitRequested && (limit == 0 || frame < limit); ++frame) {
         drawFrame(displayMemory(), frame);
         waitFrame();
+        keyEvents += skipRequested;
+        skipRequested = 0;
     }
 
     outPort(PIC_MASK_PORT, inPort(PIC_MASK_PORT) & ~KEYBOARD_IRQ_BIT & 0xFF);
     removeTimer();
     musicReset();
     setTextMode();
+    std::printf("standin: %u key events\n", keyEvents);
     return 0;
 }
 

@@ -148,20 +148,23 @@ class XClient {
         return Rgb{int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
     }
 
-    void pressAndRelease(Window w, KeySym key) {
+    // A key as the X server would report it to the focused window.
+    void key(Window w, KeySym key, bool press) {
         XSetInputFocus(d_, w, RevertToParent, CurrentTime);
-        for (int type : {KeyPress, KeyRelease}) {
-            XEvent e{};
-            e.xkey.type = type;
-            e.xkey.display = d_;
-            e.xkey.window = w;
-            e.xkey.root = DefaultRootWindow(d_);
-            e.xkey.same_screen = True;
-            e.xkey.keycode = XKeysymToKeycode(d_, key);
-            e.xkey.time = CurrentTime;
-            XSendEvent(d_, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-        }
+        XEvent e{};
+        e.xkey.type = press ? KeyPress : KeyRelease;
+        e.xkey.display = d_;
+        e.xkey.window = w;
+        e.xkey.root = DefaultRootWindow(d_);
+        e.xkey.same_screen = True;
+        e.xkey.keycode = XKeysymToKeycode(d_, key);
+        e.xkey.time = CurrentTime;
+        XSendEvent(d_, w, True, press ? KeyPressMask : KeyReleaseMask, &e);
         XFlush(d_);
+    }
+    void pressAndRelease(Window w, KeySym k) {
+        key(w, k, true);
+        key(w, k, false);
     }
 
     // What a window manager sends when the user clicks the close button.

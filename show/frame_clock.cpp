@@ -1,5 +1,7 @@
 #include "show/frame_clock.h"
 
+#include "music/music.h"
+
 std::atomic<uint16_t> tickCount{0};
 uint8_t chainCounter = 0;
 InterruptHandler previousTimerHandler = nullptr;
@@ -51,6 +53,7 @@ void removeTimer() {
 }
 
 void timerHandler() {
+    musicTick();
     if (chainCounter < CHAIN_EVERY) {
         outPort(PIC_COMMAND_PORT, END_OF_INTERRUPT);
     } else {

@@ -1,0 +1,18 @@
+#include "music/music.h"
+
+#include "music/instruments.h"
+#include "music/mpu.h"
+#include "music/opl.h"
+#include "music/sequencer.h"
+
+void musicReset() {
+    oplResetRegisters();
+    mpuReset();
+}
+
+void resetMusicState() {
+    resetOplState();
+    resetMpuState();
+    resetInstrumentState();
+    resetSequencerState();
+}

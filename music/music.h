@@ -1,0 +1,17 @@
+// The tune player: what the rest of the show may use. Start-up calls
+// musicReset and then loadInstruments before the timer is installed; the
+// timer interrupt calls musicTick on every tick; shutdown calls musicReset
+// after the timer is removed. Nothing else touches the music's state.
+#pragma once
+
+// Silences the FM chip (every register rewritten) and resets the MIDI
+// interface. The register image, the tracks and the MIDI notes stay.
+void musicReset();
+// Gives channels 0-3 their instruments and sends the voices to the chip.
+void loadInstruments();
+// Advances the tune by one tick.
+void musicTick();
+
+// Every part of the music back to its state at program start (for tests,
+// and before each run of the show).
+void resetMusicState();

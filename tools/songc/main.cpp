@@ -1,0 +1,132 @@
+// songc: compiles the show's tune from its notation into the song data block,
+// checking the song rules and the tune's shape on the way. See README.md.
+#include "tools/songc/song_compiler.h"
+#include "tools/songc/song_rules.h"
+#include "tools/songc/song_source.h"
+#include "tools/songc/song_writer.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr int EXIT_BROKEN_SONG = 1;
+constexpr int EXIT_USAGE = 64;
+constexpr int EXIT_IO = 74;
+constexpr std::size_t MOST_DIAGNOSTICS = 40;
+
+const char* const USAGE =
+    "usage: songc check SONG            check the song, print the report\n"
+    "       songc generate SONG DIR     write DIR/song_data.h and DIR/song_data.cpp\n"
+    "       songc verify SONG DIR       check, and that DIR's song data is SONG compiled\n"
+    "       songc binary SONG FILE      write the song data block, byte for byte, to FILE\n";
+
+bool readFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    text = content.str();
+    return true;
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+void print(const std::string& file, const std::vector<songc::Diagnostic>& diagnostics) {
+    for (std::size_t i = 0; i < diagnostics.size() && i < MOST_DIAGNOSTICS; ++i) {
+        const songc::Diagnostic& d = diagnostics[i];
+        std::cerr << file;
+        if (d.line > 0) {
+            std::cerr << ':' << d.line;
+        }
+        std::cerr << ": " << d.message << '\n';
+    }
+    if (diagnostics.size() > MOST_DIAGNOSTICS) {
+        std::cerr << file << ": and " << diagnostics.size() - MOST_DIAGNOSTICS << " more\n";
+    }
+}
+
+// Parses, compiles and checks; prints what is wrong.
+bool build(const std::string& path, songc::CompiledSong& song, std::string& report) {
+    std::string text;
+    if (!readFile(path, text)) {
+        std::cerr << "songc: cannot read " << path << '\n';
+        return false;
+    }
+    std::vector<songc::Diagnostic> diagnostics;
+    songc::SongSource source;
+    const bool ok = songc::parseSong(text, path, source, diagnostics) &&
+                    songc::compileSong(source, song, diagnostics) &&
+                    songc::checkSong(song, diagnostics, report);
+    print(path, diagnostics);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::cerr << USAGE;
+        return EXIT_USAGE;
+    }
+    const std::string command = argv[1];
+    const std::string path = argv[2];
+    const bool hasTarget = argc == 4;
+    if (!((command == "check" && argc == 3) ||
+          ((command == "generate" || command == "verify" || command == "binary") && hasTarget))) {
+        std::cerr << USAGE;
+        return EXIT_USAGE;
+    }
+
+    songc::CompiledSong song;
+    std::string report;
+    if (!build(path, song, report)) {
+        return EXIT_BROKEN_SONG;
+    }
+    if (command == "check") {
+        std::cout << report;
+        return 0;
+    }
+    const std::string target = argv[3];
+    if (command == "binary") {
+        const std::string bytes(song.bytes.begin(), song.bytes.end());
+        if (!writeFile(target, bytes)) {
+            std::cerr << "songc: cannot write " << target << '\n';
+            return EXIT_IO;
+        }
+        std::cout << target << ": " << song.bytes.size() << " bytes\n";
+        return 0;
+    }
+    const std::string header = songc::songDataHeader(song);
+    const std::string source = songc::songDataSource(song);
+    const std::string headerPath = target + "/song_data.h";
+    const std::string sourcePath = target + "/song_data.cpp";
+    if (command == "generate") {
+        if (!writeFile(headerPath, header) || !writeFile(sourcePath, source)) {
+            std::cerr << "songc: cannot write " << target << "/song_data.*\n";
+            return EXIT_IO;
+        }
+        std::cout << report;
+        return 0;
+    }
+    std::string oldHeader;
+    std::string oldSource;
+    if (!readFile(headerPath, oldHeader) || !readFile(sourcePath, oldSource) ||
+        oldHeader != header || oldSource != source) {
+        std::cerr << headerPath << ": the song data is not " << path
+                  << " compiled; regenerate it: cmake --build build --target song_data\n";
+        return EXIT_BROKEN_SONG;
+    }
+    std::cout << report;
+    return 0;
+}

@@ -162,7 +162,8 @@ int countAllocations(const std::string& dir, bool synthetic) {
         std::fclose(json);
     }
     const long long more = static_cast<long long>(counts[2]) - static_cast<long long>(counts[1]);
-    std::printf("allocations: %llu for %u frames, %llu for %u frames: %lld for %u more frames\n",
+    std::printf("allocations: %llu for %u frames, %llu for %u frames: %lld for %u more frames "
+                "(goal: none; a key event in the short run may allocate)\n",
                 static_cast<unsigned long long>(counts[1]), framesRun[1],
                 static_cast<unsigned long long>(counts[2]), framesRun[2], more,
                 framesRun[2] - framesRun[1]);

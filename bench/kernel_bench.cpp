@@ -3,10 +3,14 @@
 #include "raster/filters.h"
 #include "raster/layer.h"
 #include "raster/random.h"
+#include "scenes/starfield.h"
+#include "show/show_state.h"
 #include "warp/angle_table.h"
 #include "warp/rotozoom.h"
 #include "warp/tunnel_map.h"
 #include "warp/warp_grid.h"
+
+#include "platform/machine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,37 +131,56 @@ void BM_blurLayer(benchmark::State& state) {
 }
 BENCHMARK(BM_blurLayer);
 
+void BM_drawStarfield(benchmark::State& state) {
+    // The background generator draws with the spans, which need the video
+    // mode's row table, so it runs on a stand-in machine.
+    platform::Machine machine;
+    platform::InstalledMachine installed(machine);
+    setGraphicsMode();
+    textLayer = refB;
+    backLayer = refC;
+    for (auto _ : state) {
+        drawStarfield();
+        benchmark::ClobberMemory();
+    }
+    resetLayerState();
+    fillLayers();
+}
+BENCHMARK(BM_drawStarfield)->Unit(benchmark::kMillisecond);
+
 // Keeps every run's time per iteration for the closing table.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
                 const std::string name = run.benchmark_name();
-                if (times_.find(name) == times_.end()) {
+                if (seconds_.find(name) == seconds_.end()) {
                     order_.push_back(name);
                 }
-                times_[name] = run.GetAdjustedRealTime();
+                seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
             }
         }
     }
 
     void printRatios() const {
-        const auto base = times_.find("BM_memcpy");
-        if (base == times_.end() || base->second <= 0) {
+        const auto base = seconds_.find("BM_memcpy");
+        if (base == seconds_.end() || base->second <= 0) {
             return;
         }
-        std::printf("\n%-32s %12s %10s\n", "kernel", "time", "x memcpy");
+        constexpr double FRAME_SECONDS = 1.0 / 30;
+        std::printf("\n%-28s %12s %10s %10s\n", "kernel", "us", "x memcpy", "of frame");
         for (const std::string& name : order_) {
-            const double t = times_.at(name);
-            std::printf("%-32s %12.1f %10.2f\n", name.c_str(), t, t / base->second);
+            const double t = seconds_.at(name);
+            std::printf("%-28s %12.1f %10.2f %9.2f%%\n", name.c_str(), t * 1e6, t / base->second,
+                        100 * t / FRAME_SECONDS);
         }
     }
 
   private:
     std::vector<std::string> order_;
-    std::map<std::string, double> times_;
+    std::map<std::string, double> seconds_;
 };
 
 } // namespace

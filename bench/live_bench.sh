@@ -1,24 +1,24 @@
 #!/bin/sh
-# Times a whole live run under a private X server with SDL's dummy audio
+# Times a whole live show under a private X server with SDL's dummy audio
 # driver: processor time over wall time for the whole process, beside what
 # the FM emulator alone took for the same seconds of audio in the same run;
 # start-up to the first frame; the audio buffering.
 #
-#   bench/live_bench.sh [--show | --standin FRAMES] [--build DIR] [--screen WxH] [-- OPTIONS]
+#   bench/live_bench.sh [--standin FRAMES] [--build DIR] [--screen WxH] [-- OPTIONS]
 #
-# --show runs the show itself from data/ (it needs the scenes and the font);
-# the default runs the stand-in program for 3,387 frames, the show's length.
-# OPTIONS go to the program (for example --scale 2 or --no-midi-device).
+# It runs the show from data/; --standin runs the live tests' stand-in
+# program for FRAMES frames instead. OPTIONS go to the program (for example
+# --scale 2 or --no-audio). The default screen, 1920x1080, gives the default
+# window of 4 x 320x240.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
-what=standin
-frames=3387
+what=show
+frames=0
 screen=1920x1080
 while [ $# -gt 0 ]; do
     case $1 in
-    --show) what=show; shift ;;
     --standin) what=standin; frames=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --screen) screen=$2; shift 2 ;;

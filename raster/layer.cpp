@@ -111,6 +111,7 @@ void composeRun(uint8_t* destination, const uint8_t* high, const uint8_t* low, u
     if constexpr (std::endian::native == std::endian::little) {
         if (separateOrSame(destination, high, 2 * words) &&
             separateOrSame(destination, low, 2 * words)) {
+#pragma GCC unroll 4
             for (; k + 8 <= words; k += 8) {
                 Words h;
                 Words l;

@@ -64,6 +64,7 @@ void drawCell8x8(uint8_t* out, const uint8_t* src, uint16_t srcStart, FixedPoint
     const __m128i sy1 = _mm_srai_epi32(_mm_sub_epi32(ry1, v1), 3);
     const __m128i rowBytes = _mm_set1_epi16(320);
     const __m128i start = _mm_set1_epi16(static_cast<short>(srcStart));
+#pragma GCC unroll 8
     for (int c = 0; c < 8; ++c) {
         const __m128i iu = _mm_packs_epi32(_mm_srai_epi32(u0, 16), _mm_srai_epi32(u1, 16));
         const __m128i iv = _mm_packs_epi32(_mm_srai_epi32(v0, 16), _mm_srai_epi32(v1, 16));

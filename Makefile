@@ -11,7 +11,7 @@ PACKAGES := cmake ninja-build pkg-config g++ make libsdl2-dev libadplug-dev libr
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test test-sanitize fuzz clean
 
 all: build
 
@@ -36,8 +36,27 @@ build: configure
 run: build
 	cd data && ../$(BUILD)/show $(ARGS)
 
+# The suite, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) --no-print-directory test-sanitize
+
+test-sanitize: deps
+	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_WERROR=$(WERROR) -DSHOW_SANITIZE=ON
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# Runs the font loader's fuzzer for FUZZ_SECONDS from the seed corpus.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@$(MAKE) --no-print-directory PACKAGES="clang libclang-rt-14-dev" deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_FUZZ=ON
+	cmake --build build-fuzz --target font_loader_fuzz -j $(JOBS)
+	mkdir -p build-fuzz/corpus build-fuzz/artifacts
+	cp fuzz/corpus/font/* build-fuzz/corpus/
+	if [ -f data/8x8.fnt ]; then cp data/8x8.fnt build-fuzz/corpus/show.fnt; fi
+	build-fuzz/fuzz/font_loader_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/artifacts/ build-fuzz/corpus
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan build-fuzz

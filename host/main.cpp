@@ -1,26 +1,9 @@
 // show: the command line, then the chosen host runs the show.
-#include "host/clock_ticks.h"
+#include "host/capture/capture_host.h"
+#include "host/live/live_host.h"
 #include "host/options.h"
-#include "platform/machine.h"
-#include "show/show_main.h"
-#include "show/show_state.h"
 
 #include <cstdio>
-
-namespace {
-
-int runWithoutWindow(const Options& options) {
-    platform::MachineConfig config;
-    config.dosMemoryKiB = options.dosMemoryKiB;
-    config.mpuPresent = !options.noMidiDevice;
-    platform::Machine machine(config);
-    platform::InstalledMachine installed(machine);
-    ClockTicks ticks(machine);
-    resetShow();
-    return showMain();
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     Options options;
@@ -38,8 +21,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.captureDir.empty()) {
-        std::fprintf(stderr, "show: --capture is not available in this build\n");
-        return EXIT_USAGE;
+        return runCapture(options);
     }
-    return runWithoutWindow(options);
+    return runLive(options);
 }

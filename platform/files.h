@@ -1,10 +1,14 @@
-// Read-only files by name, relative to the current directory.
+// Read-only files by name, relative to the current directory. A file can
+// also be provided from memory under a name (fuzzers and tests), which then
+// shadows any file of that name on disk.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -16,11 +20,22 @@ class Files {
     void close(int handle);
     std::size_t openCount() const { return open_.size(); }
 
+    void provide(const std::string& name, std::vector<uint8_t> bytes) {
+        memory_[name] = std::move(bytes);
+    }
+    void withdraw(const std::string& name) { memory_.erase(name); }
+
   private:
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    std::map<int, std::unique_ptr<std::FILE, Closer>> open_;
+    struct OpenFile {
+        std::unique_ptr<std::FILE, Closer> disk;
+        const std::vector<uint8_t>* memory = nullptr;
+        std::size_t position = 0;
+    };
+    std::map<int, OpenFile> open_;
+    std::map<std::string, std::vector<uint8_t>> memory_;
     int next_ = 5; // DOS hands out 5 first: 0 to 4 are the standard devices
 };
 

@@ -4,15 +4,24 @@
 
 namespace platform {
 
+namespace {
+// Blocks start on 4-byte boundaries, as a real allocator's would, so a block
+// of 32-bit values is always aligned.
+constexpr std::size_t ALIGN = 4;
+std::size_t alignUp(std::size_t offset) {
+    return (offset + ALIGN - 1) & ~(ALIGN - 1);
+}
+} // namespace
+
 Heap::Heap(std::size_t bytes) : arena_(bytes) {}
 
 void* Heap::allocate(std::size_t bytes) {
     std::size_t candidate = 0;
     for (const auto& [offset, size] : blocks_) {
-        if (offset - candidate >= bytes) {
+        if (offset >= candidate && offset - candidate >= bytes) {
             break;
         }
-        candidate = offset + size;
+        candidate = alignUp(offset + size);
     }
     if (bytes == 0 || candidate + bytes > arena_.size()) {
         return nullptr;
@@ -32,10 +41,12 @@ std::size_t Heap::largestFree() const {
     std::size_t largest = 0;
     std::size_t candidate = 0;
     for (const auto& [offset, size] : blocks_) {
-        largest = std::max(largest, offset - candidate);
-        candidate = offset + size;
+        if (offset > candidate) {
+            largest = std::max(largest, offset - candidate);
+        }
+        candidate = alignUp(offset + size);
     }
-    return std::max(largest, arena_.size() - candidate);
+    return candidate < arena_.size() ? std::max(largest, arena_.size() - candidate) : largest;
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // The program's own heap: a fixed arena (32,000 bytes, as the show was built
-// with), first fit, no per-block overhead, so the largest free block is
-// exactly what a caller may still get in one piece.
+// with), first fit, no per-block overhead; blocks start on 4-byte
+// boundaries. The largest free block is what a caller may still get in one
+// piece.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include "warp/angle_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -88,13 +89,40 @@ inline void storeWord(uint8_t* p, uint16_t w) {
 // Words that do not cross the end of any of the three blocks. Each word is
 // read from both sources before it is stored, so composing onto the low
 // source in place is safe.
-void composeRun(uint8_t* __restrict__ destination, const uint8_t* high, const uint8_t* low,
-                uint32_t words) {
+void composeWords(uint8_t* destination, const uint8_t* high, const uint8_t* low, uint32_t words) {
     for (uint32_t k = 0; k < words; ++k) {
         const uint16_t h = loadWord(high + 2 * k);
         const uint16_t l = loadWord(low + 2 * k);
         storeWord(destination + 2 * k, static_cast<uint16_t>((h << 4) + l));
     }
+}
+
+// Whether a run of bytes written at destination may be done eight words at a
+// time: it must not overlap the source except exactly in place.
+inline bool separateOrSame(const uint8_t* destination, const uint8_t* source, uint32_t bytes) {
+    const auto d = reinterpret_cast<std::uintptr_t>(destination);
+    const auto s = reinterpret_cast<std::uintptr_t>(source);
+    return d == s || d + bytes <= s || s + bytes <= d;
+}
+
+void composeRun(uint8_t* destination, const uint8_t* high, const uint8_t* low, uint32_t words) {
+    using Words = uint16_t __attribute__((vector_size(16)));
+    uint32_t k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (separateOrSame(destination, high, 2 * words) &&
+            separateOrSame(destination, low, 2 * words)) {
+#pragma GCC unroll 4
+            for (; k + 8 <= words; k += 8) {
+                Words h;
+                Words l;
+                std::memcpy(&h, high + 2 * k, sizeof h);
+                std::memcpy(&l, low + 2 * k, sizeof l);
+                const Words r = (h << 4) + l;
+                std::memcpy(destination + 2 * k, &r, sizeof r);
+            }
+        }
+    }
+    composeWords(destination + 2 * k, high + 2 * k, low + 2 * k, words - k);
 }
 
 } // namespace

@@ -3,6 +3,12 @@
 #include "music/music.h"
 #include "platform/pc.h"
 #include "raster/layer.h"
+#include "raster/palette.h"
+#include "scenes/greetings.h"
+#include "scenes/letter_drop.h"
+#include "scenes/opening.h"
+#include "scenes/starfield.h"
+#include "scenes/warp_scroller.h"
 #include "show/frame_clock.h"
 #include "show/show_state.h"
 #include "text/vector_font.h"
@@ -14,7 +20,23 @@ constexpr uint8_t KEYBOARD_IRQ_BIT = 0x02;
 
 // Runs the scenes; every one returns with skipRequested clear, and Esc
 // (quitRequested) ends the sequence between scenes.
-void playScenes() {}
+void playScenes() {
+    runOpening();
+    if (quitRequested) {
+        return;
+    }
+    for (const WarpScene& scene : warpScenes) {
+        runWarpScroller(scene);
+        if (quitRequested) {
+            return;
+        }
+    }
+    runLetterDrop();
+    if (quitRequested) {
+        return;
+    }
+    runGreetings(greetingsScene);
+}
 
 void shutDown() {
     outPort(PIC_MASK_PORT, inPort(PIC_MASK_PORT) & ~KEYBOARD_IRQ_BIT & 0xFF);
@@ -55,6 +77,11 @@ int showMain() {
     workLayer = layerAddress(workBlock);
     quitRequested = 0;
     skipRequested = 0;
+    buildLayerPalette();
+    drawStarfield();
+    // Black until the opening fades in.
+    setPaletteAll(0, 0, 0);
+    uploadPalette();
 
     musicReset();
     loadInstruments();

@@ -1,7 +1,13 @@
 #include "show/show_state.h"
 
 #include "music/music.h"
+#include "raster/palette.h"
+#include "raster/random.h"
+#include "scenes/greetings.h"
+#include "scenes/letter_drop.h"
+#include "scenes/scene_text.h"
 #include "show/frame_clock.h"
+#include "warp/warp_grid.h"
 
 LayerBlock backBlock = 0;
 LayerBlock textBlock = 0;
@@ -18,5 +24,11 @@ void resetShow() {
     fontProblem = FontProblem::None;
     resetFrameClock();
     resetLayerState();
+    resetPaletteState();
+    resetRandom();
+    resetWarpGrid();
+    resetSceneText();
+    resetLetterDrop();
+    resetGreetings();
     resetMusicState();
 }

@@ -150,3 +150,44 @@ TEST(LayerAllocation, FailureLeavesTheBlockUntouched) {
     EXPECT_EQ(allocateLayer(LAYER_PARAGRAPHS, block), 8);
     EXPECT_EQ(block, 0x1234);
 }
+
+TEST_F(LayerTest, ComposeOntoASourceAtAnotherStartGoesWordByWord) {
+    // Each word is read from both sources and then written, in order, so a
+    // destination that overlaps a source a little ahead or behind sees the
+    // words already written.
+    struct Case {
+        int destination; // 0: the low block, 1: the high block
+        uint16_t destinationStart;
+        uint16_t highStart;
+        uint16_t lowStart;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 0}, {0, 0, 7, 2}, {1, 100, 98, 5000}, {1, 65535, 0, 3}, {0, 4000, 4000, 4000}};
+    for (const Case& c : cases) {
+        OwnedLayer high, low;
+        uint32_t seed = 99;
+        for (auto* l : {&high, &low}) {
+            for (auto& b : l->bytes) {
+                seed = seed * 1103515245 + 12345;
+                b = static_cast<uint8_t>(seed >> 16);
+            }
+        }
+        OwnedLayer expectHigh = high, expectLow = low;
+        OwnedLayer& expectOut = c.destination == 0 ? expectLow : expectHigh;
+        for (uint32_t k = 0; k < 32768; ++k) {
+            auto word = [k](OwnedLayer& l, uint16_t start) {
+                return static_cast<uint16_t>(l.bytes[(start + 2 * k) & 0xFFFF] |
+                                             l.bytes[(start + 2 * k + 1) & 0xFFFF] << 8);
+            };
+            const uint16_t r = static_cast<uint16_t>((word(expectHigh, c.highStart) << 4) +
+                                                     word(expectLow, c.lowStart));
+            expectOut.bytes[(c.destinationStart + 2 * k) & 0xFFFF] = static_cast<uint8_t>(r);
+            expectOut.bytes[(c.destinationStart + 2 * k + 1) & 0xFFFF] =
+                static_cast<uint8_t>(r >> 8);
+        }
+        OwnedLayer& out = c.destination == 0 ? low : high;
+        composeLayers(out.at(c.destinationStart), high.at(c.highStart), low.at(c.lowStart));
+        EXPECT_EQ(high.bytes, expectHigh.bytes) << c.destinationStart;
+        EXPECT_EQ(low.bytes, expectLow.bytes) << c.destinationStart;
+    }
+}

@@ -149,7 +149,10 @@ TEST(Music, TheShowResetsTheDevicesAroundTheTimer) {
     ASSERT_FALSE(endMpu.empty());
     EXPECT_EQ(endMpu.front(), (PortAccess{Out, 0x331, 0xFF}));
     EXPECT_EQ(endMpu.back(), (PortAccess{Out, 0x330, 0xFF}));
-    // The device heard System Reset, the four program changes, and System Reset.
-    EXPECT_EQ(midi.bytes,
-              (std::vector<uint8_t>{0xFF, 0xC0, 12, 0xC1, 117, 0xC2, 0, 0xC3, 32, 0xFF}));
+    // The device heard System Reset and the four program changes first, the
+    // tune while the scenes played, and System Reset last.
+    const std::vector<uint8_t> opening{0xFF, 0xC0, 12, 0xC1, 117, 0xC2, 0, 0xC3, 32};
+    ASSERT_GT(midi.bytes.size(), opening.size());
+    EXPECT_TRUE(std::equal(opening.begin(), opening.end(), midi.bytes.begin()));
+    EXPECT_EQ(midi.bytes.back(), 0xFF);
 }

@@ -143,14 +143,25 @@ TEST(Dos, BlocksComeFromTheConfiguredPoolWithDosErrorCodes) {
 TEST(Heap, LargestFreeBlockIsWhatOnePieceCanStillHave) {
     platform::Heap heap(32000);
     EXPECT_EQ(heap.largestFree(), 32000u);
-    void* a = heap.allocate(30974);
-    void* b = heap.allocate(1024);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(heap.largestFree(), 2u);
-    EXPECT_EQ(heap.allocate(3), nullptr);
-    heap.release(a);
-    EXPECT_EQ(heap.largestFree(), 30974u);
+    void* index = heap.allocate(1024);
+    void* data = heap.allocate(30974);
+    ASSERT_NE(index, nullptr);
+    ASSERT_NE(data, nullptr);
+    // The two bytes left cannot start on a boundary: nothing more fits.
+    EXPECT_EQ(heap.largestFree(), 0u);
+    EXPECT_EQ(heap.allocate(1), nullptr);
+    heap.release(data);
+    EXPECT_EQ(heap.largestFree(), 30976u);
+    heap.release(index);
+    EXPECT_EQ(heap.largestFree(), 32000u);
+}
+
+TEST(Heap, BlocksStartOnFourByteBoundaries) {
+    platform::Heap heap(100);
+    auto* odd = static_cast<uint8_t*>(heap.allocate(7));
+    auto* next = static_cast<uint8_t*>(heap.allocate(4));
+    EXPECT_EQ(next - odd, 8);
+    EXPECT_EQ(heap.largestFree(), 88u);
 }
 
 TEST(Machine, BiosTimerRoutineCountsTimeAndAcknowledges) {
@@ -194,4 +205,20 @@ TEST(InterruptFlag, SecondDisableOnOneThreadIsHarmlessAndOneEnableGivesItBack) {
     EXPECT_TRUE(flag.disabledOnThisThread());
     flag.enable();
     EXPECT_FALSE(flag.disabledOnThisThread());
+}
+
+TEST(Files, ProvidedFileShadowsTheDiskAndReadsInPieces) {
+    platform::Files files;
+    files.provide("8x8.fnt", {1, 2, 3, 4, 5});
+    const int h = files.open("8x8.fnt");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(files.length(h), 5u);
+    uint8_t buffer[4] = {};
+    EXPECT_EQ(files.read(h, buffer, 3), 3);
+    EXPECT_EQ(buffer[2], 3);
+    EXPECT_EQ(files.read(h, buffer, 4), 2);
+    EXPECT_EQ(buffer[1], 5);
+    files.close(h);
+    EXPECT_EQ(files.openCount(), 0u);
+    EXPECT_EQ(files.open("no-such-file"), -1);
 }

@@ -60,8 +60,10 @@ int16_t loadFont(VectorFont& font, const char* fileName) {
         return fail(font, file, FontProblem::Damaged);
     }
 
-    font.data = static_cast<uint8_t*>(heapAllocate(font.dataSize));
+    // The index first: its size keeps the data block right behind it, so the
+    // two fit exactly whenever the check above passed.
     font.glyphIndex = static_cast<GlyphRef*>(heapAllocate(FONT_INDEX_BYTES));
+    font.data = static_cast<uint8_t*>(heapAllocate(font.dataSize));
     if (font.data == nullptr || font.glyphIndex == nullptr) {
         return fail(font, file, FontProblem::Damaged);
     }

@@ -1,0 +1,88 @@
+#include "host/capture/audio_thread.h"
+
+#include "host/capture/capture_error.h"
+#include "host/capture/virtual_time.h"
+
+#include <algorithm>
+
+namespace {
+// About twenty seconds of a busy tune can wait in the ring.
+constexpr std::size_t RING_EVENTS = 64 * 1024;
+// Taken back in small batches, so the show's thread rarely waits long.
+constexpr std::size_t BATCH_EVENTS = 1024;
+constexpr uint32_t BUFFER_FRAMES = 4096;
+} // namespace
+
+AudioThread::AudioThread(const std::filesystem::path& dir)
+    : chip_(AUDIO_RATE_HZ), wav_(dir, AUDIO_RATE_HZ), ring_(RING_EVENTS),
+      buffer_(new int16_t[2 * BUFFER_FRAMES]), thread_([this] { run(); }) {}
+
+AudioThread::~AudioThread() {
+    // Unfinished: the run failed, and what is left need not be rendered.
+    abandoned_.store(true, std::memory_order_release);
+    stop();
+}
+
+void AudioThread::stop() {
+    if (thread_.joinable()) {
+        ring_.close();
+        thread_.join();
+    }
+}
+
+void AudioThread::renderTo(uint64_t sample) {
+    while (sample_ < sample) {
+        const uint32_t n =
+            static_cast<uint32_t>(std::min<uint64_t>(sample - sample_, BUFFER_FRAMES));
+        chip_.render(buffer_.get(), n);
+        wav_.samples(buffer_.get(), n);
+        sample_ += n;
+        samplesDone_.store(sample_, std::memory_order_relaxed);
+    }
+}
+
+void AudioThread::run() {
+    try {
+        while (const std::size_t waiting = ring_.wait()) {
+            if (abandoned_.load(std::memory_order_acquire)) {
+                ring_.release(waiting);
+                continue;
+            }
+            const std::size_t n = std::min(waiting, BATCH_EVENTS);
+            for (std::size_t i = 0; i < n; ++i) {
+                const Event& e = ring_.at(i);
+                renderTo(tickSample(e.tick, AUDIO_RATE_HZ));
+                if (e.isWrite) {
+                    chip_.oplWrite(e.reg, e.value);
+                }
+            }
+            ring_.release(n);
+        }
+        if (!abandoned_.load(std::memory_order_acquire)) {
+            wav_.close();
+        }
+    } catch (const std::exception& e) {
+        error_ = e.what();
+        failed_.store(true, std::memory_order_release);
+        while (const std::size_t n = ring_.wait()) {
+            ring_.release(n);
+        }
+    }
+    done_.store(true, std::memory_order_release);
+}
+
+void AudioThread::end(uint64_t ticks) {
+    if (!ended_) {
+        ring_.claim() = Event{static_cast<uint32_t>(ticks + 1), 0, 0, false};
+        ring_.close();
+        ended_ = true;
+    }
+}
+
+void AudioThread::finish(uint64_t ticks) {
+    end(ticks);
+    stop();
+    if (failed()) {
+        throw CaptureError(error_);
+    }
+}

@@ -1,0 +1,231 @@
+#include "host/capture/capture_host.h"
+
+#include "host/capture/atomic_file.h"
+#include "host/capture/audio_thread.h"
+#include "host/capture/capture_error.h"
+#include "host/capture/capture_json.h"
+#include "host/capture/capture_signals.h"
+#include "host/capture/frame_thread.h"
+#include "host/capture/midi_writer.h"
+#include "host/capture/png_frames.h"
+#include "host/capture/progress_bar.h"
+#include "host/capture/raw_frame_files.h"
+#include "host/capture/vgm_writer.h"
+#include "host/capture/video_encoder.h"
+#include "host/capture/virtual_time.h"
+#include "platform/machine.h"
+#include "platform/virtual_ticks.h"
+#include "show/show_main.h"
+#include "show/show_state.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+// Room for a whole show's frame ticks, so recording a frame allocates nothing.
+constexpr std::size_t RESERVED_FRAMES = 16384;
+
+void checkFolder(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) {
+        throwFileError("write to the capture folder", dir, errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        throwFileError("write to the capture folder", dir, ENOTDIR);
+    }
+}
+
+void checkSignals() {
+    if (const int signal = CaptureSignals::received()) {
+        throw CaptureInterrupted{signal};
+    }
+}
+
+// Every chip write goes to the register stream and, with audio, the emulator.
+class OplTap : public platform::OplSink {
+  public:
+    OplTap(const uint64_t& tick, VgmWriter& vgm, AudioThread* audio)
+        : tick_(tick), vgm_(vgm), audio_(audio) {}
+    void oplWrite(uint8_t reg, uint8_t value) override {
+        vgm_.write(tick_, reg, value);
+        if (audio_ != nullptr) {
+            audio_->write(tick_, reg, value);
+        }
+    }
+
+  private:
+    const uint64_t& tick_;
+    VgmWriter& vgm_;
+    AudioThread* audio_;
+};
+
+class MidiTap : public platform::MidiSink {
+  public:
+    MidiTap(const uint64_t& tick, MidiWriter& midi) : tick_(tick), midi_(midi) {}
+    void midiByte(uint8_t byte) override { midi_.byte(tick_, byte); }
+
+  private:
+    const uint64_t& tick_;
+    MidiWriter& midi_;
+};
+
+int capture(const Options& options, const ShowEntry& show) {
+    const std::filesystem::path dir = options.captureDir;
+    const bool withAudio = !options.noAudio;
+
+    // Everything that can be found wrong before the show runs is, so a bad
+    // folder or a missing encoder costs no time.
+    std::optional<VideoEncoder> video;
+    if (!options.videoFile.empty()) {
+        video.emplace(options.videoFile);
+    }
+    checkFolder(options.captureDir);
+    RawFrameFiles raw(dir);
+    std::optional<PngFrames> png;
+    if (options.png) {
+        png.emplace(dir);
+    }
+    VgmWriter vgm(dir);
+    MidiWriter midi(dir);
+    AtomicFile json(dir, "capture.json");
+    std::optional<AudioThread> audio;
+    if (withAudio) {
+        audio.emplace(dir);
+    }
+    std::vector<FrameSink*> sinks = {&raw};
+    if (png) {
+        sinks.push_back(&*png);
+    }
+    FrameThread frames(sinks);
+
+    std::vector<ScriptedKey> keys = options.keys;
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
+    std::size_t nextKey = 0;
+
+    CaptureSummary summary;
+    summary.sampleRate = AUDIO_RATE_HZ;
+    summary.frameTicks.reserve(RESERVED_FRAMES);
+    ProgressBar progress(ProgressBar::stderrIsTerminal());
+
+    platform::MachineConfig config;
+    config.dosMemoryKiB = options.dosMemoryKiB;
+    config.mpuPresent = !options.noMidiDevice;
+    platform::Machine machine(config);
+    platform::InstalledMachine installed(machine);
+    platform::VirtualTicks ticks(machine);
+
+    // The tick the show is in: 0 before the first, the last one after it.
+    uint64_t tick = 0;
+    OplTap oplTap(tick, vgm, audio ? &*audio : nullptr);
+    MidiTap midiTap(tick, midi);
+    machine.opl().setSink(&oplTap);
+    machine.mpu().setSink(&midiTap);
+
+    auto showSecondsDone = [&] {
+        const double shown = tickSeconds(tick);
+        if (!audio) {
+            return shown;
+        }
+        return std::min(shown, static_cast<double>(audio->samplesDone()) / AUDIO_RATE_HZ);
+    };
+
+    ticks.setTickObserver([&](uint64_t n) {
+        checkSignals();
+        tick = n;
+        if (audio) {
+            audio->publish(); // the writes of the ticks before are all in
+        }
+    });
+    ticks.setFrameObserver([&](uint32_t frame) {
+        if (frames.failed()) {
+            frames.finish(); // throws the writer's reason
+        }
+        if (audio && audio->failed()) {
+            audio->finish(tick);
+        }
+        frames.record(machine.vga().memory(), machine.vga().dac());
+        summary.frameTicks.push_back(ticks.ticks());
+        for (; nextKey < keys.size() && keys[nextKey].frame <= frame; ++nextKey) {
+            if (keys[nextKey].frame == frame) {
+                machine.keyboard().keyEvent(keys[nextKey].code);
+            }
+        }
+        progress.capture(frame + 1, showSecondsDone());
+    });
+
+    resetShow();
+    summary.exitCode = show();
+    summary.ticks = ticks.ticks();
+    summary.frames = ticks.frames();
+    machine.opl().setSink(nullptr);
+    machine.mpu().setSink(nullptr);
+
+    vgm.close(summary.ticks);
+    midi.close(summary.ticks);
+    if (audio) {
+        audio->end(summary.ticks);
+        // The emulator may still be behind: keep the bar moving and an
+        // eye on signals meanwhile.
+        while (!audio->done()) {
+            checkSignals();
+            progress.capture(summary.frames, showSecondsDone());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        audio->finish(summary.ticks);
+    }
+    frames.finish();
+    const std::string text = captureJson(summary);
+    json.write(text.data(), text.size());
+    json.close();
+    progress.capture(summary.frames, tickSeconds(summary.ticks), true);
+    progress.finish();
+
+    // Every file is whole; capture.json comes last, as the mark of a
+    // finished capture.
+    raw.publish();
+    if (png) {
+        png->publish();
+    }
+    vgm.publish();
+    midi.publish();
+    if (audio) {
+        audio->publishFile();
+    }
+    json.publish();
+
+    if (video) {
+        const uint64_t samples = tickSample(summary.ticks + 1, AUDIO_RATE_HZ);
+        video->encode(dir, summary, samples, withAudio, progress, CaptureSignals::received());
+    }
+    return summary.exitCode;
+}
+
+} // namespace
+
+int runCapture(const Options& options, const ShowEntry& show) {
+    CaptureSignals signals;
+    try {
+        return capture(options, show);
+    } catch (const CaptureError& e) {
+        std::fprintf(stderr, "show: %s\n", e.what());
+        return EXIT_OUTPUT_FAILED;
+    } catch (const CaptureInterrupted& i) {
+        std::fprintf(stderr, "show: stopped by signal %d; unfinished files were removed\n",
+                     i.signal);
+        return 128 + i.signal;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "show: the capture failed: %s\n", e.what());
+        return EXIT_OUTPUT_FAILED;
+    }
+}
+
+int runCapture(const Options& options) {
+    return runCapture(options, showMain);
+}

@@ -1,0 +1,20 @@
+// The capture host: the show in virtual time, as fast as the processor goes,
+// with every frame, the FM chip's sound, its register stream and the MIDI
+// stream written to files in a folder (frames.raw, palettes.raw,
+// capture.json, audio.wav, opl.vgm, midi.mid; PNGs and a video on request).
+#pragma once
+
+#include "host/options.h"
+
+#include <functional>
+
+// What the capture runs: the show's program entry, or a stand-in in tests.
+using ShowEntry = std::function<int()>;
+
+// Runs show on a fresh machine in virtual time and writes the capture into
+// options.captureDir. Returns the show's exit code; EXIT_OUTPUT_FAILED when
+// a file could not be written (the message is on standard error and no
+// file of the run is left under its own name); 128 + the signal number when
+// SIGINT or SIGTERM stopped it.
+int runCapture(const Options& options, const ShowEntry& show);
+int runCapture(const Options& options);

@@ -1,0 +1,35 @@
+// --png: every frame as an indexed PNG with its own palette, named
+// frame-000000.png, frame-000001.png, ... Each is written under a hidden
+// temporary name; publish() renames them all, so a failed run leaves none.
+#pragma once
+
+#include "host/capture/frame_record.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+class PngFrames : public FrameSink {
+  public:
+    explicit PngFrames(const std::filesystem::path& dir);
+    ~PngFrames() override;
+
+    // The file name frame index gets.
+    static std::string fileName(uint32_t index);
+
+    void frame(const FrameRecord& record) override;
+    void close() override {}
+    void publish() override;
+
+  private:
+    std::filesystem::path temporary(uint32_t index) const;
+
+    std::filesystem::path dir_;
+    uint32_t written_ = 0;
+    bool published_ = false;
+};
+
+// Writes one 320x200 indexed picture with its palette as a PNG file;
+// throws CaptureError naming shownPath.
+void writeIndexedPng(const std::filesystem::path& path, const std::string& shownPath,
+                     const FrameRecord& record);

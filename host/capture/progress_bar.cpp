@@ -1,0 +1,72 @@
+#include "host/capture/progress_bar.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+constexpr int BAR_WIDTH = 30;
+constexpr auto REDRAW_EVERY = std::chrono::milliseconds(100);
+} // namespace
+
+ProgressBar::ProgressBar(bool enabled)
+    : enabled_(enabled), start_(std::chrono::steady_clock::now()), last_(start_) {}
+
+bool ProgressBar::stderrIsTerminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
+bool ProgressBar::due(bool force) {
+    if (!enabled_) {
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && drawn_ && now - last_ < REDRAW_EVERY) {
+        return false;
+    }
+    last_ = now;
+    return true;
+}
+
+void ProgressBar::draw(const char* label, double fraction, const char* detail) {
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    char bar[BAR_WIDTH + 1];
+    const int filled = static_cast<int>(fraction * BAR_WIDTH + 0.5);
+    for (int i = 0; i < BAR_WIDTH; ++i) {
+        bar[i] = i < filled ? '#' : '.';
+    }
+    bar[BAR_WIDTH] = '\0';
+    std::fprintf(stderr, "\r%-8s [%s] %3d%%  %s\033[K", label, bar,
+                 static_cast<int>(fraction * 100 + 0.5), detail);
+    std::fflush(stderr);
+    drawn_ = true;
+}
+
+void ProgressBar::capture(uint32_t frames, double showSeconds, bool force) {
+    if (!due(force)) {
+        return;
+    }
+    const double wall = std::chrono::duration<double>(last_ - start_).count();
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "frame %u, %.1f s of show, %.1fx real time", frames,
+                  showSeconds, wall > 0 ? showSeconds / wall : 0.0);
+    draw("capture", showSeconds / EXPECTED_SHOW_SECONDS, detail);
+}
+
+void ProgressBar::video(uint64_t frames, uint64_t total, bool force) {
+    if (!due(force)) {
+        return;
+    }
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "frame %llu of %llu",
+                  static_cast<unsigned long long>(frames), static_cast<unsigned long long>(total));
+    draw("video", total > 0 ? static_cast<double>(frames) / static_cast<double>(total) : 1.0,
+         detail);
+}
+
+void ProgressBar::finish() {
+    if (enabled_ && drawn_) {
+        std::fputc('\n', stderr);
+        drawn_ = false;
+    }
+}

@@ -1,0 +1,20 @@
+// frames.raw and palettes.raw: one record per frame, in order, nothing else.
+#pragma once
+
+#include "host/capture/atomic_file.h"
+#include "host/capture/frame_record.h"
+
+#include <filesystem>
+
+class RawFrameFiles : public FrameSink {
+  public:
+    explicit RawFrameFiles(const std::filesystem::path& dir);
+
+    void frame(const FrameRecord& record) override;
+    void close() override;
+    void publish() override;
+
+  private:
+    AtomicFile frames_;
+    AtomicFile palettes_;
+};

@@ -1,0 +1,49 @@
+// --video FILE: the captured frames and audio.wav, encoded by ffmpeg into a
+// constant 30 fps video at 1600x1200 (each pixel 5 wide and 6 high, so the
+// 320x200 picture fills 4:3 exactly), H.264 with AAC sound. The container
+// follows FILE's extension, MP4 when it has none. ffmpeg runs after the
+// capture's files are complete, fed RGB frames through a pipe; file names
+// reach it as separate arguments, never through a shell.
+#pragma once
+
+#include "host/capture/capture_json.h"
+#include "host/capture/progress_bar.h"
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+class VideoEncoder {
+  public:
+    static constexpr uint32_t FPS = 30;
+    static constexpr uint32_t SCALE_X = 5;
+    static constexpr uint32_t SCALE_Y = 6;
+
+    // Finds ffmpeg and reserves FILE's temporary name, so a missing encoder
+    // or an unwritable place is reported before any work; throws CaptureError.
+    explicit VideoEncoder(const std::filesystem::path& file);
+    ~VideoEncoder();
+    VideoEncoder(const VideoEncoder&) = delete;
+    VideoEncoder& operator=(const VideoEncoder&) = delete;
+
+    // The first executable called name in $PATH, or empty.
+    static std::string findOnPath(const std::string& name);
+
+    // The capture frame shown at video frame k: the last one whose wait began
+    // by k/30 s, or -1 before the first.
+    static int64_t captureFrameAt(uint64_t videoFrame, const CaptureSummary& summary);
+    // Video frames for audioSamples samples at 48,000 Hz, rounded up.
+    static uint64_t videoFrames(uint64_t audioSamples);
+
+    // Encodes the capture in dir and gives FILE its name; throws CaptureError.
+    void encode(const std::filesystem::path& dir, const CaptureSummary& summary,
+                uint64_t audioSamples, bool withAudio, ProgressBar& progress,
+                const volatile std::sig_atomic_t& interrupted);
+
+  private:
+    std::string ffmpeg_;
+    std::filesystem::path file_;
+    std::filesystem::path temporary_;
+    bool published_ = false;
+};

@@ -1,0 +1,26 @@
+// audio.wav: 16-bit stereo PCM. The header's sizes are filled in by close().
+#pragma once
+
+#include "host/capture/atomic_file.h"
+
+#include <cstdint>
+#include <filesystem>
+
+class WavWriter {
+  public:
+    static constexpr uint32_t HEADER_BYTES = 44;
+    static constexpr uint16_t CHANNELS = 2;
+
+    WavWriter(const std::filesystem::path& dir, uint32_t rateHz);
+
+    // frames interleaved stereo frames (2 x frames values).
+    void samples(const int16_t* stereo, uint32_t frames);
+
+    void close();
+    void publish() { file_.publish(); }
+
+  private:
+    AtomicFile file_;
+    uint32_t rateHz_;
+    uint64_t frames_ = 0;
+};

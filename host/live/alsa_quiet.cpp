@@ -1,0 +1,14 @@
+#include "host/live/alsa_quiet.h"
+
+#include <alsa/asoundlib.h>
+
+namespace {
+
+void dropMessage(const char*, int, const char*, int, const char*, ...) {}
+
+} // namespace
+
+void quietAlsa() {
+    // SDL opens the same libasound, so this reaches its probes too.
+    snd_lib_error_set_handler(&dropMessage);
+}

@@ -1,0 +1,6 @@
+// ALSA reports every failed probe (no sound card, no sequencer) on standard
+// error, a dozen lines at a time. The host says what matters in one line of
+// its own, so ALSA's messages are dropped.
+#pragma once
+
+void quietAlsa();

@@ -1,0 +1,359 @@
+#include "host/live/live_host.h"
+
+#include "host/fm_chip.h"
+#include "host/live/alsa_quiet.h"
+#include "host/live/audio_output.h"
+#include "host/live/clock_thread.h"
+#include "host/live/doorbell.h"
+#include "host/live/guarded_sinks.h"
+#include "host/live/key_translator.h"
+#include "host/live/live_window.h"
+#include "host/live/midi_out.h"
+#include "host/live/stop_signals.h"
+#include "host/live/ticked_audio.h"
+#include "host/live/video_system.h"
+#include "platform/machine.h"
+#include "show/show_state.h"
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint8_t MODE_GRAPHICS = 0x13;
+constexpr uint8_t ESC_PRESSED = 0x01;
+// Longest the show's thread sleeps without looking at the window, should the
+// ticks ever stop coming.
+constexpr auto LONGEST_IDLE = std::chrono::milliseconds(100);
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The show's thread side of the host: what happens while the show waits for
+// a tick, and the window that comes and goes with mode 13h.
+class LiveHost : public platform::TickSource {
+  public:
+    LiveHost(platform::Machine& machine, const Options& options, Doorbell& ticked,
+             TickedAudio* audio, std::vector<std::string> warnings, const StopSignals& signals,
+             Clock::time_point start)
+        : machine_(machine), options_(options), ticked_(ticked), signals_(signals), start_(start),
+          warnings_(std::move(warnings)),
+          keys_([this](uint8_t code) { machine_.keyboard().keyEvent(code); }) {
+        if (audio) {
+            std::string reason;
+            audioOutput_ = AudioOutput::open(*audio, reason);
+            if (!audioOutput_) {
+                warnings_.push_back("show: no audio device (" + reason +
+                                    "); the show plays silent");
+                machine_.opl().setSink(nullptr);
+            }
+        }
+        if (!audioOutput_) {
+            clock_.emplace(machine_, ticked_);
+        }
+        machine_.setTickSource(this);
+        machine_.vga().setModeObserver([this](uint8_t mode) { modeSet(mode); });
+    }
+
+    ~LiveHost() override {
+        machine_.vga().setModeObserver(nullptr);
+        machine_.setTickSource(nullptr);
+        closeWindow();
+        stopTicks();
+    }
+
+    // The ticks stop here, before the machine they tick goes.
+    void stopTicks() {
+        clock_.reset();
+        if (audioOutput_) {
+            audioStats_ =
+                AudioStats{audioOutput_->driver(), audioOutput_->callbackFrames(),
+                           audioOutput_->callbacks(), audioOutput_->longestCallbackSeconds()};
+        }
+        audioOutput_.reset();
+    }
+
+    struct AudioStats {
+        std::string driver;
+        uint32_t callbackFrames = 0;
+        uint64_t callbacks = 0;
+        double longestCallbackSeconds = 0;
+    };
+    const std::optional<AudioStats>& audioStats() const { return audioStats_; }
+
+    bool noDisplay() const { return noDisplay_; }
+    std::optional<double> firstFrameSeconds() const { return firstFrameSeconds_; }
+    uint32_t presents() const { return presents_; }
+    double presentSeconds() const { return presentSeconds_; }
+    const char* presenterName() const { return presenterName_; }
+    bool vsync() const { return vsync_; }
+
+    void idleUntilTick() override {
+        if (machine_.idleBeginsFrame() && window_) {
+            // Display memory and the DAC hold the finished frame now.
+            window_->present(machine_.vga().memory(), machine_.vga().dac());
+            if (!firstFrameSeconds_) {
+                firstFrameSeconds_ = secondsSince(start_);
+            }
+        }
+        if (window_) {
+            handleEvents();
+        }
+        if (signals_.caught() != 0) {
+            quitWanted_ = true;
+        }
+        if (quitWanted_ && !quitSent_) {
+            // The show ends as if Esc were pressed: in order, exit code 0.
+            machine_.keyboard().keyEvent(ESC_PRESSED);
+            quitSent_ = true;
+        }
+        ticksSeen_ = ticked_.waitPast(ticksSeen_, LONGEST_IDLE);
+    }
+
+  private:
+    void modeSet(uint8_t mode) {
+        if (mode == MODE_GRAPHICS) {
+            openWindow();
+        } else {
+            closeWindow();
+        }
+    }
+
+    void openWindow() {
+        if (window_ || noDisplay_) {
+            return;
+        }
+        std::string reason;
+        video_ = VideoSystem::start();
+        if (video_) {
+            window_ = LiveWindow::open(
+                WindowSettings{SHOW_TITLE, options_.scale, options_.fullscreen}, reason);
+        }
+        if (!window_) {
+            video_.reset();
+            if (reason.empty()) {
+                std::fprintf(stderr, "show: no display to show the picture on "
+                                     "(set DISPLAY or WAYLAND_DISPLAY)\n");
+            } else {
+                std::fprintf(stderr, "show: cannot open a window: %s\n", reason.c_str());
+            }
+            noDisplay_ = true;
+            quitWanted_ = true;
+            // Nothing to watch, so nothing to hear either while it ends.
+            platform::InterruptsDisabled cli(machine_.interruptFlag());
+            machine_.opl().setSink(nullptr);
+            machine_.mpu().setSink(nullptr);
+            return;
+        }
+        for (const std::string& warning : warnings_) {
+            std::fprintf(stderr, "%s\n", warning.c_str());
+        }
+        warnings_.clear();
+    }
+
+    void closeWindow() {
+        if (window_) {
+            presents_ += window_->presents();
+            presentSeconds_ += window_->presentSeconds();
+            presenterName_ = window_->presenterName();
+            vsync_ = window_->vsync();
+        }
+        window_.reset();
+        video_.reset();
+    }
+
+    void handleEvents() {
+        SDL_PumpEvents();
+        keys_.setLosingFocus(focusLossQueued());
+        bool redraw = false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+            case SDL_QUIT:
+                quitWanted_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    quitWanted_ = true;
+                } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    redraw = true;
+                }
+                break;
+            case SDL_KEYDOWN:
+                if (keys_.keyDown(e.key.keysym.scancode, e.key.repeat != 0)) {
+                    window_->toggleFullscreen();
+                }
+                break;
+            case SDL_KEYUP:
+                keys_.keyUp(e.key.keysym.scancode);
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                window_->rebuild();
+                redraw = true;
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                redraw = true;
+                break;
+            default:
+                break;
+            }
+        }
+        keys_.setLosingFocus(false);
+        if (redraw) {
+            window_->present(machine_.vga().memory(), machine_.vga().dac());
+        }
+    }
+
+    // SDL reports a focus loss after the releases it makes up for the keys
+    // still held, so look ahead in the queue.
+    static bool focusLossQueued() {
+        SDL_Event events[32];
+        const int n = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+        for (int i = 0; i < n; ++i) {
+            if (events[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    platform::Machine& machine_;
+    const Options& options_;
+    Doorbell& ticked_;
+    const StopSignals& signals_;
+    const Clock::time_point start_;
+    std::vector<std::string> warnings_; // told when the window opens
+    uint32_t ticksSeen_ = 0;
+    std::unique_ptr<AudioOutput> audioOutput_;
+    std::optional<ClockThread> clock_;
+    std::unique_ptr<VideoSystem> video_;
+    std::unique_ptr<LiveWindow> window_;
+    KeyTranslator keys_;
+    bool noDisplay_ = false;
+    bool quitWanted_ = false;
+    bool quitSent_ = false;
+    std::optional<double> firstFrameSeconds_;
+    uint32_t presents_ = 0;
+    double presentSeconds_ = 0;
+    const char* presenterName_ = "none";
+    bool vsync_ = false;
+    std::optional<AudioStats> audioStats_;
+};
+
+bool timingWanted() {
+    const char* value = std::getenv("SHOW_TIMING");
+    return value && *value && std::string(value) != "0";
+}
+
+void reportTiming(const LiveHost& host, const TickedAudio* audio, Clock::time_point start) {
+    const double wall = secondsSince(start);
+    const double processor = processorSeconds();
+    std::fprintf(
+        stderr, "show: timing: first frame %s\n",
+        host.firstFrameSeconds()
+            ? (std::to_string(int(*host.firstFrameSeconds() * 1000 + 0.5)) + " ms after start")
+                  .c_str()
+            : "never shown");
+    std::fprintf(stderr, "show: timing: %.2f s wall, %.2f s processor: %.2f%% of one core\n", wall,
+                 processor, 100 * processor / wall);
+    if (host.presents() > 0) {
+        std::fprintf(stderr,
+                     "show: timing: %u frames presented through the %s%s, %.2f ms each on "
+                     "average\n",
+                     host.presents(), host.presenterName(), host.vsync() ? " with vsync" : "",
+                     1000 * host.presentSeconds() / host.presents());
+    }
+    if (const auto& stats = host.audioStats(); stats && audio) {
+        const double audioSeconds = double(audio->framesRendered()) / FmChip::SAMPLE_RATE_HZ;
+        std::fprintf(stderr,
+                     "show: timing: FM emulator %.2f s for %.2f s of audio: %.2f%% of one core\n",
+                     audio->chipSeconds(), audioSeconds, 100 * audio->chipSeconds() / wall);
+        const double periodMs = 1000.0 * stats->callbackFrames / FmChip::SAMPLE_RATE_HZ;
+        std::fprintf(stderr,
+                     "show: timing: audio on %s, %u frames a callback (%.1f ms), latency about "
+                     "%.1f ms, %llu callbacks, longest %.2f ms\n",
+                     stats->driver.c_str(), stats->callbackFrames, periodMs, 2 * periodMs,
+                     static_cast<unsigned long long>(stats->callbacks),
+                     1000 * stats->longestCallbackSeconds);
+    }
+}
+
+} // namespace
+
+int runLive(const Options& options, std::function<int()> show) {
+    const Clock::time_point start = Clock::now();
+    const bool timing = timingWanted();
+    quietAlsa();
+    // SIGINT and SIGTERM are ours to turn into an orderly end.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    StopSignals signals;
+    // Told only once the show is on screen, so a start-up that ends at once
+    // (no font, no memory) prints the show's own line and nothing else.
+    std::vector<std::string> warnings;
+
+    std::unique_ptr<MidiOut> midi;
+    if (!options.noMidiDevice) {
+        std::string reason;
+        midi = MidiOut::open(SHOW_TITLE, options.midiPort, reason);
+        if (!midi) {
+            warnings.push_back("show: no MIDI output (" + reason +
+                               "); the MIDI interface is absent");
+        }
+    }
+    platform::MachineConfig config;
+    config.dosMemoryKiB = options.dosMemoryKiB;
+    config.mpuPresent = midi != nullptr;
+    platform::Machine machine(config);
+    platform::InstalledMachine installed(machine);
+
+    std::optional<GuardedMidiSink> midiSink;
+    if (midi) {
+        midiSink.emplace(machine.interruptFlag(), *midi);
+        machine.mpu().setSink(&*midiSink);
+    }
+    Doorbell ticked;
+    std::optional<FmChip> fm;
+    std::optional<GuardedOplSink> fmSink;
+    std::optional<TickedAudio> audio;
+    if (!options.noAudio) {
+        fm.emplace();
+        fmSink.emplace(machine.interruptFlag(), *fm);
+        machine.opl().setSink(&*fmSink);
+        audio.emplace(machine, *fm, ticked);
+        audio->measureChip(timing);
+    }
+
+    LiveHost host(machine, options, ticked, audio ? &*audio : nullptr, std::move(warnings), signals,
+                  start);
+    resetShow();
+    const int code = show();
+    host.stopTicks();
+    if (timing) {
+        reportTiming(host, audio ? &*audio : nullptr, start);
+    }
+    if (host.noDisplay()) {
+        return EXIT_NO_DISPLAY;
+    }
+    if (signals.caught() != 0) {
+        return 128 + signals.caught();
+    }
+    return code;
+}

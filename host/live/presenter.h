@@ -1,0 +1,15 @@
+// One way of getting the picture from display memory into the window.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class Presenter {
+  public:
+    virtual ~Presenter() = default;
+    // Shows display memory through the DAC, fitted to the window as it is now.
+    virtual void present(const uint8_t* memory, const std::array<uint8_t, 768>& dac) = 0;
+    // The graphics device was reset and its textures are gone.
+    virtual void rebuild() {}
+    virtual bool vsync() const { return false; }
+};

@@ -1,0 +1,24 @@
+// SDL's video, started only on a driver that shows something: X11 when
+// DISPLAY is set, Wayland when WAYLAND_DISPLAY is, else the console's KMS.
+// Left to itself SDL would fall back to an offscreen driver and show
+// nothing, and probing Wayland with no session prints to the terminal. A
+// driver named in SDL_VIDEODRIVER is used as it stands.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class VideoSystem {
+  public:
+    // nullptr when there is no display.
+    static std::unique_ptr<VideoSystem> start();
+    ~VideoSystem();
+    VideoSystem(const VideoSystem&) = delete;
+    VideoSystem& operator=(const VideoSystem&) = delete;
+
+  private:
+    VideoSystem() = default;
+};
+
+// The drivers to try, given the environment's DISPLAY and WAYLAND_DISPLAY.
+std::string videoDrivers(const char* display, const char* waylandDisplay);

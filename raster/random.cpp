@@ -1,0 +1,7 @@
+#include "raster/random.h"
+
+RandomState randomState{0, 0};
+
+void resetRandom() {
+    randomState = RandomState{0, 0};
+}

@@ -1,0 +1,7 @@
+#include "scenes/scene_text.h"
+
+TextSprite sceneText{};
+
+void resetSceneText() {
+    sceneText = TextSprite{};
+}

@@ -1,0 +1,10 @@
+// The show's one animated line of text, shared by the opening's title and
+// the greetings lines.
+#pragma once
+
+#include "text/text_sprite.h"
+
+extern TextSprite sceneText;
+
+// Empty, as at program start.
+void resetSceneText();

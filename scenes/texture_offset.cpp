@@ -1,0 +1,3 @@
+#include "scenes/texture_offset.h"
+
+uint16_t textureOffset = 0;

@@ -1,0 +1,190 @@
+// The real show through the capture host, and the capture as a user runs it
+// from the command line.
+#include "host/capture/capture_host.h"
+#include "host/capture/video_encoder.h"
+#include "host/capture/virtual_time.h"
+#include "show/show_main.h"
+#include "tests/support/capture_files.h"
+#include "tests/support/stand_in_show.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The show's own font once it is there, else the small test font.
+void copyFont(const TempDir& dir) {
+    const fs::path shipped = fs::path(SOURCE_DIR) / "data" / "8x8.fnt";
+    fs::copy_file(fs::exists(shipped) ? shipped : fs::path(SOURCE_DIR) / "tests/fixtures/small.fnt",
+                  dir.path() / "8x8.fnt");
+}
+
+CaptureJson captureOfShow(const TempDir& dir, const std::string& folder, const std::string& keys,
+                          bool noAudio, int& exitCode) {
+    Options options;
+    options.captureDir = (dir.path() / folder).string();
+    fs::create_directories(options.captureDir);
+    std::string error;
+    if (!keys.empty()) {
+        EXPECT_TRUE(parseKeyScript(keys, options.keys, error)) << error;
+    }
+    options.noAudio = noAudio;
+    exitCode = runCapture(options);
+    const std::vector<uint8_t> text = readBytes(dir.path() / folder / "capture.json");
+    return parseCaptureJson(std::string(text.begin(), text.end()));
+}
+
+struct ShowRun {
+    int status;
+    std::string output;
+};
+
+ShowRun runShow(const std::string& arguments, const std::string& environment = "") {
+    const std::string command =
+        environment + " " + std::string(SHOW_BINARY) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    std::array<char, 256> buffer{};
+    while (pipe && fgets(buffer.data(), buffer.size(), pipe)) {
+        output += buffer.data();
+    }
+    const int raw = pipe ? pclose(pipe) : -1;
+    return ShowRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, output};
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST(CaptureShow, EscEarlyEndsTheShowAfterThatFrameWithExitCodeZero) {
+    TempDir dir;
+    copyFont(dir);
+    int code = -1;
+    const CaptureJson whole = captureOfShow(dir, "whole", "", true, code);
+    ASSERT_EQ(code, EXIT_SHOW_DONE);
+    // Esc is seen by frame 3's poll; the opening's reveal stops right after.
+    const CaptureJson esc = captureOfShow(dir, "esc", "3:01", false, code);
+    EXPECT_EQ(code, EXIT_SHOW_DONE);
+    EXPECT_EQ(esc.numbers.at("exitCode"), 0u);
+    EXPECT_EQ(esc.numbers.at("frames"), std::min<uint64_t>(4, whole.numbers.at("frames")));
+    for (const auto* j : {&whole, &esc}) {
+        const std::string folder = j == &whole ? "whole" : "esc";
+        EXPECT_EQ(j->frameTicks.size(), j->numbers.at("frames")) << folder;
+        EXPECT_EQ(fs::file_size(dir.path() / folder / "frames.raw"),
+                  j->numbers.at("frames") * 64000)
+            << folder;
+        EXPECT_EQ(fs::file_size(dir.path() / folder / "palettes.raw"),
+                  j->numbers.at("frames") * 768)
+            << folder;
+    }
+    const uint64_t ticks = esc.numbers.at("ticks");
+    EXPECT_EQ(fs::file_size(dir.path() / "esc" / "audio.wav"),
+              44 + 4 * tickSample(ticks + 1, 48000));
+    EXPECT_EQ(parseVgm(readBytes(dir.path() / "esc" / "opl.vgm")).totalSamples,
+              tickSample(ticks + 1, 44100));
+    EXPECT_EQ(parseMidi(readBytes(dir.path() / "esc" / "midi.mid")).events.back().time, ticks);
+}
+
+TEST(CaptureShow, TwoRunsOfTheShowAreByteIdentical) {
+    TempDir dir;
+    copyFont(dir);
+    int code = -1;
+    captureOfShow(dir, "a", "30:39,60:01", false, code);
+    ASSERT_EQ(code, EXIT_SHOW_DONE);
+    captureOfShow(dir, "b", "30:39,60:01", false, code);
+    ASSERT_EQ(code, EXIT_SHOW_DONE);
+    for (const char* name :
+         {"frames.raw", "palettes.raw", "capture.json", "audio.wav", "opl.vgm", "midi.mid"}) {
+        EXPECT_TRUE(readBytes(dir.path() / "a" / name) == readBytes(dir.path() / "b" / name))
+            << name;
+    }
+}
+
+TEST(CaptureShow, WithoutTheFontTheCaptureCarriesTheShowsExitCode) {
+    TempDir dir;
+    int code = -1;
+    const CaptureJson j = captureOfShow(dir, "out", "", true, code);
+    EXPECT_EQ(code, EXIT_NO_FONT);
+    EXPECT_EQ(j.numbers.at("exitCode"), uint64_t{EXIT_NO_FONT});
+    EXPECT_EQ(j.numbers.at("frames"), 0u);
+}
+
+TEST(CaptureCommandLine, BadKeyScriptIsAUsageErrorNamingTheItem) {
+    TempDir dir;
+    copyFont(dir);
+    fs::create_directories(dir.path() / "out");
+    for (const char* keys : {"5:zz", "5", "x:01", "5:100", "1:01,,2:02", "-1:01"}) {
+        const ShowRun r = runShow(std::string("--capture out --keys '") + keys + "'");
+        EXPECT_EQ(r.status, EXIT_USAGE) << keys;
+        EXPECT_TRUE(contains(r.output, "--keys")) << r.output;
+    }
+    const ShowRun r = runShow("--capture out --keys 10:39,5:zz,20:01");
+    EXPECT_TRUE(contains(r.output, "\"5:zz\"")) << r.output;
+    EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
+}
+
+TEST(CaptureCommandLine, UnwritableOutputExitsWithItsOwnCodeAndSaysWhy) {
+    TempDir dir;
+    copyFont(dir);
+    const ShowRun missing = runShow("--capture missing");
+    EXPECT_EQ(missing.status, EXIT_OUTPUT_FAILED);
+    EXPECT_TRUE(contains(missing.output, "missing: No such file or directory")) << missing.output;
+    dir.write("file", {0});
+    const ShowRun file = runShow("--capture file");
+    EXPECT_EQ(file.status, EXIT_OUTPUT_FAILED);
+    EXPECT_TRUE(contains(file.output, "Not a directory")) << file.output;
+}
+
+TEST(CaptureCommandLine, VideoWithoutFfmpegFailsBeforeAnyWork) {
+    TempDir dir;
+    copyFont(dir);
+    fs::create_directories(dir.path() / "out");
+    const ShowRun r = runShow("--capture out --video show.mp4", "PATH=/nonexistent");
+    EXPECT_EQ(r.status, EXIT_OUTPUT_FAILED);
+    EXPECT_TRUE(contains(r.output, "ffmpeg")) << r.output;
+    EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
+    EXPECT_FALSE(fs::exists(dir.path() / "show.mp4"));
+}
+
+TEST(CaptureVideo, IsThirtyFramesASecondAt1600By1200WithTheSound) {
+    if (VideoEncoder::findOnPath("ffmpeg").empty() || VideoEncoder::findOnPath("ffprobe").empty()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    TempDir dir;
+    fs::create_directories(dir.path() / "out");
+    Options options;
+    options.captureDir = (dir.path() / "out").string();
+    options.videoFile = (dir.path() / "show.mp4").string();
+    ASSERT_EQ(runCapture(options, [] { return stand_in::show(12); }), stand_in::EXIT_CODE);
+    const std::string probe = "ffprobe -v error -count_frames -show_entries "
+                              "stream=codec_name,width,height,r_frame_rate,nb_read_frames,"
+                              "sample_rate,channels -of compact " +
+                              (dir.path() / "show.mp4").string() + " 2>&1";
+    FILE* pipe = popen(probe.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string streams;
+    std::array<char, 256> buffer{};
+    while (fgets(buffer.data(), buffer.size(), pipe)) {
+        streams += buffer.data();
+    }
+    pclose(pipe);
+    // 24 ticks and one more: 19,998 samples, 12.5 video frames, so 13.
+    const uint64_t videoFrames = VideoEncoder::videoFrames(tickSample(25, 48000));
+    EXPECT_EQ(videoFrames, 13u);
+    EXPECT_TRUE(contains(streams, "codec_name=h264|width=1600|height=1200|r_frame_rate=30/1|"
+                                  "nb_read_frames=" +
+                                      std::to_string(videoFrames)))
+        << streams;
+    EXPECT_TRUE(contains(streams, "codec_name=aac|sample_rate=48000|channels=2")) << streams;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        EXPECT_FALSE(contains(e.path().filename().string(), ".part")) << e.path();
+    }
+}

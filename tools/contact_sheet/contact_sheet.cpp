@@ -1,0 +1,155 @@
+// Lays chosen frames of a capture out as one PNG: a grid of pictures, each
+// shown through its own palette and stretched to 4:3 as a monitor shows
+// mode 13h.
+//
+//   contact_sheet CAPTURE_DIR OUT.png [--columns N] FRAME...
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int WIDTH = 320;
+constexpr int HEIGHT = 200;
+constexpr int SHOWN_HEIGHT = 240; // 4:3
+constexpr int GAP = 4;
+constexpr std::size_t FRAME_BYTES = WIDTH * HEIGHT;
+constexpr std::size_t PALETTE_BYTES = 768;
+
+struct Options {
+    std::string captureDir;
+    std::string output;
+    int columns = 4;
+    std::vector<long> frames;
+};
+
+long parseNumber(const std::string& text, const char* what) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 0) {
+        throw std::runtime_error(std::string("bad ") + what + " \"" + text + "\"");
+    }
+    return value;
+}
+
+Options parse(int argc, char** argv) {
+    Options options;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--columns" && i + 1 < argc) {
+            options.columns = static_cast<int>(parseNumber(argv[++i], "column count"));
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() < 3 || options.columns < 1) {
+        throw std::runtime_error("usage: contact_sheet CAPTURE_DIR OUT.png [--columns N] FRAME...");
+    }
+    options.captureDir = positional[0];
+    options.output = positional[1];
+    for (std::size_t i = 2; i < positional.size(); ++i) {
+        options.frames.push_back(parseNumber(positional[i], "frame number"));
+    }
+    return options;
+}
+
+// One record of a file of fixed-size records.
+std::vector<uint8_t> readRecord(const std::string& path, std::size_t size, long index) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot open " + path);
+    }
+    in.seekg(static_cast<std::streamoff>(size) * index);
+    std::vector<uint8_t> record(size);
+    in.read(reinterpret_cast<char*>(record.data()), static_cast<std::streamsize>(size));
+    if (in.gcount() != static_cast<std::streamsize>(size)) {
+        throw std::runtime_error(path + " has no frame " + std::to_string(index));
+    }
+    return record;
+}
+
+struct Sheet {
+    int width;
+    int height;
+    std::vector<uint8_t> rgb;
+};
+
+void placeFrame(Sheet& sheet, int left, int top, const std::vector<uint8_t>& pixels,
+                const std::vector<uint8_t>& palette) {
+    for (int y = 0; y < SHOWN_HEIGHT; ++y) {
+        const int sourceRow = y * HEIGHT / SHOWN_HEIGHT;
+        uint8_t* out = &sheet.rgb[(static_cast<std::size_t>(top + y) * sheet.width + left) * 3];
+        for (int x = 0; x < WIDTH; ++x) {
+            const uint8_t* entry = &palette[pixels[sourceRow * WIDTH + x] * 3];
+            for (int c = 0; c < 3; ++c) {
+                // 6-bit DAC level to 8 bits, 63 to 255.
+                const int level = entry[c] & 0x3F;
+                *out++ = static_cast<uint8_t>((level << 2) | (level >> 4));
+            }
+        }
+    }
+}
+
+void writePng(const Sheet& sheet, const std::string& path) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file) {
+        throw std::runtime_error("cannot write " + path);
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        throw std::runtime_error("libpng could not start");
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("libpng failed writing " + path);
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(sheet.width),
+                 static_cast<png_uint_32>(sheet.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < sheet.height; ++y) {
+        png_write_row(png, &sheet.rgb[static_cast<std::size_t>(y) * sheet.width * 3]);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const Options options = parse(argc, argv);
+        const int count = static_cast<int>(options.frames.size());
+        const int columns = std::min(options.columns, count);
+        const int rows = (count + columns - 1) / columns;
+        Sheet sheet{
+            columns * WIDTH + (columns + 1) * GAP, rows * SHOWN_HEIGHT + (rows + 1) * GAP, {}};
+        sheet.rgb.assign(static_cast<std::size_t>(sheet.width) * sheet.height * 3, 0x20);
+        for (int i = 0; i < count; ++i) {
+            const long frame = options.frames[i];
+            const auto pixels = readRecord(options.captureDir + "/frames.raw", FRAME_BYTES, frame);
+            const auto palette =
+                readRecord(options.captureDir + "/palettes.raw", PALETTE_BYTES, frame);
+            placeFrame(sheet, GAP + (i % columns) * (WIDTH + GAP),
+                       GAP + (i / columns) * (SHOWN_HEIGHT + GAP), pixels, palette);
+        }
+        writePng(sheet, options.output);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "contact_sheet: %s\n", e.what());
+        return 1;
+    }
+}

@@ -40,7 +40,28 @@ void blurLayer(LayerRef layer, uint16_t passes) {
         // Offset 0 first, then downwards from the top of the block, so the
         // neighbours below offset p are still the old ones.
         b[0] = static_cast<uint8_t>((b[0] + b[0xFFFF] + b[0x10000 - 320] + b[0x10000 - 321]) >> 2);
-        for (uint32_t p = 0xFFFF; p >= 322; --p) {
+        // From 65,535 down to 322 every neighbour read is an old byte, so
+        // sixteen bytes can go at once, each block read whole before it is
+        // stored and never read again.
+        uint32_t p = 0xFFFF;
+        for (; p >= 322 + 15; p -= 16) {
+            using Bytes = uint8_t __attribute__((vector_size(16)));
+            using Sums = uint16_t __attribute__((vector_size(32)));
+            Bytes here;
+            Bytes left;
+            Bytes up;
+            Bytes upLeft;
+            std::memcpy(&here, b + p - 15, sizeof here);
+            std::memcpy(&left, b + p - 16, sizeof left);
+            std::memcpy(&up, b + p - 15 - 320, sizeof up);
+            std::memcpy(&upLeft, b + p - 16 - 320, sizeof upLeft);
+            const Sums sum =
+                __builtin_convertvector(here, Sums) + __builtin_convertvector(left, Sums) +
+                __builtin_convertvector(up, Sums) + __builtin_convertvector(upLeft, Sums);
+            const Bytes mean = __builtin_convertvector(sum >> 2, Bytes);
+            std::memcpy(b + p - 15, &mean, sizeof mean);
+        }
+        for (; p >= 322; --p) {
             b[p] = static_cast<uint8_t>((b[p] + b[p - 1] + b[p - 320] + b[p - 321]) >> 2);
         }
         for (uint32_t p = 321; p >= 1; --p) {

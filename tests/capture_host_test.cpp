@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -306,4 +307,19 @@ TEST_F(CaptureHost, OutputFailingMidRunEndsItAndLeavesNoFiles) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), EXIT_OUTPUT_FAILED);
     EXPECT_EQ(filesIn(dir.path() / "out"), std::vector<std::string>{"earlier"});
+}
+
+TEST_F(CaptureHost, StopSignalEndsTheRunWithoutFilesAndPutsTheHandlerBack) {
+    fs::create_directories(dir.path() / "out");
+    Options options;
+    options.captureDir = (dir.path() / "out").string();
+    const int code = runCapture(options, [] {
+        std::raise(SIGTERM); // noted, and acted on at the next tick
+        return stand_in::show(10);
+    });
+    EXPECT_EQ(code, 128 + SIGTERM);
+    EXPECT_TRUE(filesIn(dir.path() / "out").empty());
+    struct sigaction now {};
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }

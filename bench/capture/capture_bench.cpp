@@ -7,7 +7,7 @@
 //   capture_bench fm-paced SECONDS [--synthetic]
 //       the same, paced as the live host's audio callbacks ask for it (the
 //       first SECONDS of the audio; 0 for all), timed in processor seconds.
-//   capture_bench capture DIR [--synthetic] [--no-audio]
+//   capture_bench capture DIR [--synthetic] [--no-audio] [--video FILE]
 //       a whole capture into DIR, as `show --capture DIR` makes it.
 //   capture_bench allocations DIR [--synthetic]
 //       counts heap allocations (every thread) of two captures of different
@@ -36,9 +36,11 @@
 #include <thread>
 #include <vector>
 
-// Every allocation in the process, counted on its way to glibc's own.
+// Every allocation in the process, counted on its way to glibc's own. The
+// sanitizers bring allocators of their own, so under them nothing is counted.
 std::atomic<uint64_t> allocations{0};
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
@@ -62,6 +64,7 @@ void* aligned_alloc(std::size_t alignment, std::size_t bytes) {
     return __libc_memalign(alignment, bytes);
 }
 }
+#endif
 
 namespace {
 
@@ -184,10 +187,11 @@ int fmPaced(const ShowEntry& show, double seconds) {
     return 0;
 }
 
-int capture(const std::string& dir, bool noAudio, const ShowEntry& show) {
+int capture(const std::string& dir, bool noAudio, const std::string& video, const ShowEntry& show) {
     Options options;
     options.captureDir = dir;
     options.noAudio = noAudio;
+    options.videoFile = video;
     const auto start = std::chrono::steady_clock::now();
     const int code = runCapture(options, show);
     const double seconds =
@@ -223,7 +227,8 @@ int countAllocations(const std::string& dir, bool synthetic) {
         std::fclose(json);
     }
     const long long more = static_cast<long long>(counts[2]) - static_cast<long long>(counts[1]);
-    std::printf("allocations: %llu for %u frames, %llu for %u frames: %lld for %u more frames\n",
+    std::printf("allocations: %llu for %u frames, %llu for %u frames: %lld for %u more frames "
+                "(goal: none; a key event in the short run may allocate)\n",
                 static_cast<unsigned long long>(counts[1]), framesRun[1],
                 static_cast<unsigned long long>(counts[2]), framesRun[2], more,
                 framesRun[2] - framesRun[1]);
@@ -235,9 +240,12 @@ int countAllocations(const std::string& dir, bool synthetic) {
 int main(int argc, char** argv) {
     bool synthetic = false;
     bool noAudio = false;
+    std::string video;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--synthetic") == 0) {
+        if (std::strcmp(argv[i], "--video") == 0 && i + 1 < argc) {
+            video = argv[++i];
+        } else if (std::strcmp(argv[i], "--synthetic") == 0) {
             synthetic = true;
         } else if (std::strcmp(argv[i], "--no-audio") == 0) {
             noAudio = true;
@@ -257,11 +265,12 @@ int main(int argc, char** argv) {
         return countAllocations(words[1], synthetic);
     }
     if (words.size() == 2 && words[0] == "capture") {
-        return capture(words[1], noAudio, show);
+        return capture(words[1], noAudio, video, show);
     }
-    std::fprintf(stderr, "usage: capture_bench fm-alone [--synthetic]\n"
-                         "       capture_bench fm-paced SECONDS [--synthetic]\n"
-                         "       capture_bench capture DIR [--synthetic] [--no-audio]\n"
-                         "       capture_bench allocations DIR [--synthetic]\n");
+    std::fprintf(stderr,
+                 "usage: capture_bench fm-alone [--synthetic]\n"
+                 "       capture_bench fm-paced SECONDS [--synthetic]\n"
+                 "       capture_bench capture DIR [--synthetic] [--no-audio] [--video FILE]\n"
+                 "       capture_bench allocations DIR [--synthetic]\n");
     return 64;
 }

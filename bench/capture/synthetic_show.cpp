@@ -36,9 +36,12 @@ void tuneTick() {
     midi(static_cast<uint8_t>(0x90 + channel), note, 0x7F);
 }
 
+// The show's own handler would also play the real tune: only its
+// acknowledge and count.
 void timer() {
     tuneTick();
-    timerHandler();
+    outPort(0x20, 0x20);
+    tickCount.fetch_add(1);
 }
 
 void loadInstruments() {

@@ -171,11 +171,12 @@ int capture(const Options& options, const ShowEntry& show) {
     midi.close(summary.ticks);
     if (audio) {
         audio->end(summary.ticks);
-        // The emulator may still be behind; keep the bar moving meanwhile.
-        while (progress.enabled() && !audio->done()) {
+        // The emulator may still be behind: keep the bar moving and an
+        // eye on signals meanwhile.
+        while (!audio->done()) {
             checkSignals();
             progress.capture(summary.frames, showSecondsDone());
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         audio->finish(summary.ticks);
     }

@@ -19,6 +19,10 @@ CaptureSignals::CaptureSignals() {
         sigemptyset(&action.sa_mask);
         action.sa_handler = i < 2 ? noteSignal : SIG_IGN;
         sigaction(HANDLED[i], &action, &previous_[i]);
+        if (previous_[i].sa_handler == SIG_IGN) {
+            // Ignored by whoever started us (nohup, a background job): stays so.
+            sigaction(HANDLED[i], &previous_[i], nullptr);
+        }
     }
 }
 

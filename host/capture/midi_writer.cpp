@@ -90,7 +90,6 @@ void MidiWriter::byte(uint64_t tick, uint8_t value) {
         const std::size_t n = 1 + putVarLen(head + 1, static_cast<uint32_t>(sysex_.size()));
         event(tick, head, n);
         file_.write(sysex_.data(), sysex_.size());
-        ++messages_;
         sysex_.clear();
         status_ = 0;
         if (value == END_OF_SYSEX) {
@@ -127,7 +126,6 @@ void MidiWriter::byte(uint64_t tick, uint8_t value) {
     if (status_ != DROPPED) {
         const uint8_t message[3] = {status_, data_[0], data_[1]};
         event(tick, message, 1 + std::size_t{need_});
-        ++messages_;
     }
     status_ = 0;
     have_ = 0;

@@ -24,7 +24,6 @@ class MidiWriter {
 
     // A byte written to the interface's data port during tick tick.
     void byte(uint64_t tick, uint8_t value);
-    uint64_t messages() const { return messages_; }
 
     // The run ended after ticks ticks: the track ends there.
     void close(uint64_t ticks);
@@ -36,7 +35,6 @@ class MidiWriter {
 
     AtomicFile file_;
     uint64_t lastTick_ = 0;
-    uint64_t messages_ = 0;
     // The message being collected.
     uint8_t status_ = 0;        // 0: none
     uint8_t runningStatus_ = 0; // the sender's, for data bytes without status

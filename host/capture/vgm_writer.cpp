@@ -59,7 +59,6 @@ void VgmWriter::write(uint64_t tick, uint8_t reg, uint8_t value) {
     }
     const uint8_t cmd[3] = {CMD_YM3812_WRITE, reg, value};
     file_.write(cmd, sizeof cmd);
-    ++writes_;
 }
 
 void VgmWriter::close(uint64_t ticks) {

@@ -23,7 +23,6 @@ class VgmWriter {
 
     // A write made during tick tick (0: before the first tick).
     void write(uint64_t tick, uint8_t reg, uint8_t value);
-    uint64_t writes() const { return writes_; }
 
     // The run ended after ticks ticks: the stream lasts until the next
     // tick would have begun.
@@ -35,5 +34,4 @@ class VgmWriter {
 
     AtomicFile file_;
     uint64_t sample_ = 0;
-    uint64_t writes_ = 0;
 };

@@ -258,7 +258,6 @@ void VideoEncoder::encode(const std::filesystem::path& dir, const CaptureSummary
     std::vector<uint8_t> scaled(VIDEO_FRAME_BYTES, 0);
     const uint64_t total = videoFrames(audioSamples);
     int64_t loaded = -1;
-    int64_t shown = -1;
     bool scaledValid = false;
 
     Encoder encoder(ffmpeg_, args);
@@ -266,10 +265,7 @@ void VideoEncoder::encode(const std::filesystem::path& dir, const CaptureSummary
         if (interrupted != 0) {
             throw CaptureInterrupted{interrupted};
         }
-        while (static_cast<std::size_t>(shown + 1) < summary.frameTicks.size() &&
-               shownBy(summary.frameTicks[static_cast<std::size_t>(shown + 1)], k)) {
-            ++shown;
-        }
+        const int64_t shown = captureFrameAt(k, summary);
         while (loaded < shown) {
             readRecord(frames.get(), picture.data(), FRAME_BYTES, framesPath);
             readRecord(palettes.get(), palette.data(), PALETTE_BYTES, palettesPath);

@@ -15,7 +15,6 @@ class WavWriter {
 
     // frames interleaved stereo frames (2 x frames values).
     void samples(const int16_t* stereo, uint32_t frames);
-    uint64_t frames() const { return frames_; }
 
     void close();
     void publish() { file_.publish(); }

@@ -29,9 +29,16 @@ std::unique_ptr<AudioOutput> AudioOutput::open(TickedAudio& audio, std::string& 
 }
 
 AudioOutput::~AudioOutput() {
-    // Closing waits for a callback in progress, so nothing runs after this.
-    SDL_CloseAudioDevice(device_);
+    stop();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOutput::stop() {
+    if (device_ != 0) {
+        // Waits for a callback in progress.
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
 }
 
 const char* AudioOutput::driver() const {

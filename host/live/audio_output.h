@@ -20,9 +20,12 @@ class AudioOutput {
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
+    // Closes the device; the callback has run for the last time on return.
+    void stop();
+
     const char* driver() const;
     uint32_t callbackFrames() const { return callbackFrames_; }
-    // Longest time one callback took, in seconds of wall time.
+    // After stop(): the longest time one callback took, in seconds of wall time.
     double longestCallbackSeconds() const { return longestCallbackNs_ * 1e-9; }
     uint64_t callbacks() const { return callbacks_; }
 

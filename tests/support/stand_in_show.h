@@ -74,7 +74,10 @@ inline void timer() {
             outPort(0x330, b);
         }
     }
-    timerHandler();
+    // The show's own handler would also play the real tune: only its
+    // acknowledge and count.
+    outPort(0x20, 0x20);
+    tickCount.fetch_add(1);
 }
 
 // Runs frames frames, fewer if Esc is seen.

@@ -80,13 +80,9 @@ if [ -n "$LIVE_SECONDS" ]; then
     say "the live show for $LIVE_SECONDS s under Xvfb..."
     STOP="timeout --foreground -s TERM $LIVE_SECONDS"
 else
-    say "the whole show live under Xvfb (about two minutes)..."
+    say "the whole show live under Xvfb (about two minutes, then as long again for the paced emulator)..."
     STOP=""
 fi
-# Beside it, the FM emulator alone on the same audio, paced as the live
-# host's audio callbacks ask for it: what the emulator costs in real time.
-"$BUILD/bench/capture/capture_bench" fm-paced "${LIVE_SECONDS:-0}" >"$WORK/paced.txt" &
-PACED=$!
 # The clock starts just before the show's process does, so start-up counts
 # loading the program and its libraries too.
 SHOW_TIMING=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $LIVE_SCREEN" \
@@ -99,12 +95,17 @@ SHOW_TIMING=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $LIVE_SCREEN" \
         exit 1
     fi
 }
-wait "$PACED"
 grep -q "first frame at" "$WORK/live.txt" || {
     cat "$WORK/live.txt" >&2
     echo "run_bench.sh: the live show put no frame on screen" >&2
     exit 1
 }
+
+# Then the FM emulator alone on the same audio, paced as the live host's
+# audio callbacks ask for it: what the emulator costs in real time. After
+# the live run, not beside it: side by side, each disturbed the other.
+say "the FM emulator alone, paced in real time (as long again)..."
+"$BUILD/bench/capture/capture_bench" fm-paced "${LIVE_SECONDS:-0}" >"$WORK/paced.txt"
 
 CPU_MODEL=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo "Measured $(date -u +%Y-%m-%d) on $(nproc) × ${CPU_MODEL:-unknown processor}" \

@@ -11,7 +11,7 @@ PACKAGES := cmake ninja-build pkg-config g++ make libsdl2-dev libadplug-dev libr
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize fuzz clean
+.PHONY: all deps configure build run test test-sanitize test-tsan determinism fuzz clean
 
 all: build
 
@@ -36,15 +36,25 @@ build: configure
 run: build
 	cd data && ../$(BUILD)/show $(ARGS)
 
-# The suite, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The suite, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the live host under ThreadSanitizer.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) --no-print-directory test-sanitize
+	$(MAKE) --no-print-directory test-tsan
 
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_WERROR=$(WERROR) -DSHOW_SANITIZE=ON
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# The live show for TSAN_SECONDS in a window on a private Xvfb, its ticks from the
+# audio callback and then from the clock thread, ended by SIGTERM; any report fails.
+TSAN_SECONDS ?= 8
+test-tsan: deps
+	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_WERROR=$(WERROR) -DSHOW_TSAN=ON
+	cmake --build $(BUILD)-tsan --target show -j $(JOBS)
+	tests/tsan/live_show_tsan.sh $(BUILD)-tsan $(TSAN_SECONDS)
 
 # Runs the font loader's fuzzer for FUZZ_SECONDS from the seed corpus.
 FUZZ_SECONDS ?= 60
@@ -59,4 +69,4 @@ fuzz: deps
 	    -artifact_prefix=build-fuzz/artifacts/ build-fuzz/corpus
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan build-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan build-fuzz

@@ -46,7 +46,12 @@ InterruptHandler dosGetVector(uint8_t vector) {
 }
 
 void dosSetVector(uint8_t vector, InterruptHandler handler) {
-    installedMachine().dos().setVector(vector, handler);
+    // DOS changes a vector with interrupts disabled: an interrupt on another
+    // thread sees the old routine or the new one, and what the show set up
+    // for the new one before the call.
+    platform::Machine& machine = platform::installedMachine();
+    platform::InterruptsDisabled cli(machine.interruptFlag());
+    machine.dos().setVector(vector, handler);
 }
 
 void dosWriteLine(const char* text) {

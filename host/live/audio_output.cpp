@@ -24,18 +24,25 @@ std::unique_ptr<AudioOutput> AudioOutput::open(TickedAudio& audio, std::string& 
         return nullptr;
     }
     output->callbackFrames_ = have.samples;
+    // Kept, since SDL forgets it once the subsystem is shut down.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    output->driver_ = driver ? driver : "an unnamed driver";
     SDL_PauseAudioDevice(output->device_, 0);
     return output;
 }
 
 AudioOutput::~AudioOutput() {
-    // Closing waits for a callback in progress, so nothing runs after this.
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    close();
 }
 
-const char* AudioOutput::driver() const {
-    return SDL_GetCurrentAudioDriver();
+void AudioOutput::close() {
+    if (device_ == 0) {
+        return;
+    }
+    // Closing waits for a callback in progress, so nothing runs after this.
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void AudioOutput::callback(void* self, Uint8* stream, int bytes) {

@@ -20,7 +20,11 @@ class AudioOutput {
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
-    const char* driver() const;
+    // Stops the callbacks for good; the figures below are final after it,
+    // and only then safe to read on another thread.
+    void close();
+
+    const std::string& driver() const { return driver_; }
     uint32_t callbackFrames() const { return callbackFrames_; }
     // Longest time one callback took, in seconds of wall time.
     double longestCallbackSeconds() const { return longestCallbackNs_ * 1e-9; }
@@ -32,6 +36,7 @@ class AudioOutput {
 
     TickedAudio& audio_;
     SDL_AudioDeviceID device_ = 0;
+    std::string driver_;
     uint32_t callbackFrames_ = 0;
     uint64_t callbacks_ = 0;
     uint64_t longestCallbackNs_ = 0;

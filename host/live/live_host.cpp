@@ -83,6 +83,7 @@ class LiveHost : public platform::TickSource {
     void stopTicks() {
         clock_.reset();
         if (audioOutput_) {
+            audioOutput_->close();
             audioStats_ =
                 AudioStats{audioOutput_->driver(), audioOutput_->callbackFrames(),
                            audioOutput_->callbacks(), audioOutput_->longestCallbackSeconds()};

@@ -35,6 +35,10 @@ AudioOutput::~AudioOutput() {
     close();
 }
 
+bool AudioOutput::lost() const {
+    return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+}
+
 void AudioOutput::close() {
     if (device_ == 0) {
         return;

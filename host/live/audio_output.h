@@ -20,6 +20,10 @@ class AudioOutput {
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
+    // True once the device is gone (unplugged, its sound server gone, a
+    // write failed): SDL then reports it stopped for good, and its callbacks
+    // no longer keep time.
+    bool lost() const;
     // Stops the callbacks for good; the figures below are final after it,
     // and only then safe to read on another thread.
     void close();

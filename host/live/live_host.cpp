@@ -82,13 +82,7 @@ class LiveHost : public platform::TickSource {
     // The ticks stop here, before the machine they tick goes.
     void stopTicks() {
         clock_.reset();
-        if (audioOutput_) {
-            audioOutput_->close();
-            audioStats_ =
-                AudioStats{audioOutput_->driver(), audioOutput_->callbackFrames(),
-                           audioOutput_->callbacks(), audioOutput_->longestCallbackSeconds()};
-        }
-        audioOutput_.reset();
+        closeAudio();
     }
 
     struct AudioStats {
@@ -117,6 +111,9 @@ class LiveHost : public platform::TickSource {
         if (window_) {
             handleEvents();
         }
+        if (audioOutput_ && audioOutput_->lost()) {
+            audioLost();
+        }
         if (signals_.caught() != 0) {
             quitWanted_ = true;
         }
@@ -129,6 +126,37 @@ class LiveHost : public platform::TickSource {
     }
 
   private:
+    void closeAudio() {
+        if (!audioOutput_) {
+            return;
+        }
+        audioOutput_->close();
+        audioStats_ = AudioStats{audioOutput_->driver(), audioOutput_->callbackFrames(),
+                                 audioOutput_->callbacks(), audioOutput_->longestCallbackSeconds()};
+        audioOutput_.reset();
+    }
+
+    // The sound card went while playing: the clock takes over the ticks from
+    // the next one on, and the show goes on silent.
+    void audioLost() {
+        closeAudio();
+        {
+            platform::InterruptsDisabled cli(machine_.interruptFlag());
+            machine_.opl().setSink(nullptr);
+        }
+        clock_.emplace(machine_, ticked_);
+        warn("show: the audio device was lost; the show goes on silent");
+    }
+
+    // Said at once while the window is up, else when it opens.
+    void warn(const std::string& line) {
+        if (window_) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        } else {
+            warnings_.push_back(line);
+        }
+    }
+
     void modeSet(uint8_t mode) {
         if (mode == MODE_GRAPHICS) {
             openWindow();

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The live host under ThreadSanitizer: the show plays for a few seconds in a
 # window on a private Xvfb, once with its ticks from the audio callback
-# (SDL's dummy driver) and once from the clock thread (no audio driver at
-# all), then SIGTERM ends it in order. Any report of ThreadSanitizer, or an
+# (SDL's dummy driver), once from the clock thread (no audio driver at all)
+# and once from both, the clock taking over when the sound card goes; then
+# SIGTERM ends it in order. Any report of ThreadSanitizer, or an
 # exit other than 128 + SIGTERM, fails the run. SHOW_TIMING has the host
 # read the audio figures on the way out, across the threads too.
 #
@@ -36,14 +37,21 @@ display=:$(head -n 1 "$work/display")
 # The show reads its font from the current directory.
 cd "$root/data" || exit 2
 failed=0
+# run NAME AUDIO_DRIVER [FILE_SIZE_LIMIT_KIB]
 run() {
     name=$1
     audio_driver=$2
+    limit=${3:-unlimited}
     log="$work/$name.log"
-    # env runs the show in its own place, so $! is the show.
-    env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$display" SDL_AUDIODRIVER="$audio_driver" \
-        SHOW_TIMING=1 TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
-        "$show" --no-midi-device >"$log" 2>&1 &
+    # The subshell becomes the show (exec), so $! is the show.
+    (
+        ulimit -f "$limit"
+        trap '' XFSZ
+        exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$display" \
+            SDL_AUDIODRIVER="$audio_driver" SDL_DISKAUDIOFILE="$work/audio.raw" SHOW_TIMING=1 \
+            TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
+            "$show" --no-midi-device
+    ) >"$log" 2>&1 &
     pid=$!
     sleep "$seconds"
     kill -TERM "$pid" 2>/dev/null
@@ -61,4 +69,7 @@ run() {
 
 run "ticks from the audio callback" dummy
 run "ticks from the clock thread" none
+# SDL's disk driver loses its device once its file reaches the size limit,
+# a second or two in: the clock thread takes over while the show plays.
+run "the audio device lost while playing" disk 400
 exit $failed

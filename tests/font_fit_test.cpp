@@ -123,7 +123,7 @@ TEST_F(FontFitTest, ShippedFontLoadsInTheShowsHeapAndHasEveryCodeTheShowDraws) {
 }
 
 TEST_F(FontFitTest, ScrollerPagesStayOnTheScreenWithTheirLinesCentredAlike) {
-    for (const std::string page : SCROLLER_PAGES) {
+    for (const std::string& page : scrollerPages()) {
         EXPECT_TRUE(keepsAwayFromTheEdges(
             [&](int d) {
                 drawTextBlock(page.c_str(), shifted(PAGE_POSITION, d), PAGE_SCALE, PAGE_REPEATS);
@@ -159,7 +159,8 @@ TEST_F(FontFitTest, TitleFitsTheWidthCentredAtItsFinalScale) {
 }
 
 TEST_F(FontFitTest, GreetingLinesFitAtTheirPlace) {
-    for (const char* line : GREETING_LINES) {
+    for (const std::string& text : greetingLines()) {
+        const char* line = text.c_str();
         EXPECT_LE(std::string(line).size(), std::size_t(MAX_TEXT_GLYPHS));
         FixedPoint position;
         centreText(line, GREETING_SCALE, position);
@@ -172,7 +173,7 @@ TEST_F(FontFitTest, GreetingLinesFitAtTheirPlace) {
 }
 
 TEST_F(FontFitTest, LetterDropSymbolsFillMostOfTheScreenWithoutLeavingIt) {
-    for (uint8_t code : LETTER_CODES) {
+    for (uint8_t code : letterDropCodes()) {
         const char one[2] = {static_cast<char>(code), 0};
         FixedPoint position;
         centreText(one, LETTER_SCALE, position);

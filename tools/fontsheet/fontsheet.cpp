@@ -237,21 +237,23 @@ int main(int argc, char** argv) {
     const Palette show = layerColours();
     bool ok = writePng((out / "font-sheet.png").string(), sheetScreens(), 1, sheetColours());
     int page = 1;
-    for (const char* text : show_texts::SCROLLER_PAGES) {
-        drawTextBlock(text, show_texts::PAGE_POSITION, show_texts::PAGE_SCALE,
+    for (const std::string& text : show_texts::scrollerPages()) {
+        drawTextBlock(text.c_str(), show_texts::PAGE_POSITION, show_texts::PAGE_SCALE,
                       show_texts::PAGE_REPEATS);
         const std::string name = "page-" + std::to_string(page++) + ".png";
         ok = writePng((out / name).string(), {composed()}, 1, show) && ok;
     }
     ok = writePng((out / "title.png").string(), {titleScreen()}, 1, show) && ok;
     std::vector<Screen> greetings;
-    for (const char* line : {show_texts::GREETING_LINES[0], show_texts::GREETING_LINES[1],
-                             show_texts::GREETING_LINES[11], show_texts::GREETING_LINES[12]}) {
-        greetings.push_back(greetingScreen(line));
+    const std::vector<std::string> lines = show_texts::greetingLines();
+    // The heading, the first name, and the two closing lines (the last entry
+    // is the width test, not a line of the show).
+    for (std::size_t i : {std::size_t{0}, std::size_t{1}, lines.size() - 3, lines.size() - 2}) {
+        greetings.push_back(greetingScreen(lines[i].c_str()));
     }
     ok = writePng((out / "greetings.png").string(), greetings, 2, show) && ok;
     std::vector<Screen> letters;
-    for (uint8_t code : show_texts::LETTER_CODES) {
+    for (uint8_t code : show_texts::letterDropCodes()) {
         letters.push_back(letterScreen(code));
     }
     ok = writePng((out / "letter-drop.png").string(), letters, 4, show, HALF_SIZE) && ok;

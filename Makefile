@@ -56,6 +56,10 @@ test-tsan: deps
 	cmake --build $(BUILD)-tsan --target show -j $(JOBS)
 	tests/tsan/live_show_tsan.sh $(BUILD)-tsan $(TSAN_SECONDS)
 
+# Digests of a whole-show capture on every core and on two; compare them across machines.
+determinism: build
+	tests/determinism/capture_digests.sh $(BUILD)
+
 # Runs the font loader's fuzzer for FUZZ_SECONDS from the seed corpus.
 FUZZ_SECONDS ?= 60
 fuzz: deps

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,8 +31,11 @@ class Dos {
     std::size_t blocksInUse() const { return blocks_.size(); }
     uint32_t freeParagraphs() const;
 
-    InterruptRoutine vector(uint8_t n) const { return vectors_[n]; }
-    void setVector(uint8_t n, InterruptRoutine routine) { vectors_[n] = routine; }
+    // The tick source reads vector 8 on its own thread while the show sets it.
+    InterruptRoutine vector(uint8_t n) const { return vectors_[n].load(std::memory_order_acquire); }
+    void setVector(uint8_t n, InterruptRoutine routine) {
+        vectors_[n].store(routine, std::memory_order_release);
+    }
 
     void writeLine(std::string_view text);
     // Replaces standard output for lines, for tests and hosts.
@@ -42,7 +46,7 @@ class Dos {
     uint32_t paragraphs_;
     std::map<uint32_t, uint32_t> blocks_; // first paragraph -> size in paragraphs
     uint32_t requests_ = 0;
-    std::array<InterruptRoutine, 256> vectors_{};
+    std::array<std::atomic<InterruptRoutine>, 256> vectors_{};
     std::function<void(std::string_view)> lineSink_;
 };
 

@@ -24,29 +24,29 @@ std::unique_ptr<AudioOutput> AudioOutput::open(TickedAudio& audio, std::string& 
         return nullptr;
     }
     output->callbackFrames_ = have.samples;
-    // Kept, since SDL forgets it once the subsystem is shut down.
-    const char* driver = SDL_GetCurrentAudioDriver();
-    output->driver_ = driver ? driver : "an unnamed driver";
     SDL_PauseAudioDevice(output->device_, 0);
     return output;
 }
 
 AudioOutput::~AudioOutput() {
-    close();
+    stop();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool AudioOutput::lost() const {
     return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
 }
 
-void AudioOutput::close() {
-    if (device_ == 0) {
-        return;
+void AudioOutput::stop() {
+    if (device_ != 0) {
+        // Waits for a callback in progress.
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
     }
-    // Closing waits for a callback in progress, so nothing runs after this.
-    SDL_CloseAudioDevice(device_);
-    device_ = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+const char* AudioOutput::driver() const {
+    return SDL_GetCurrentAudioDriver();
 }
 
 void AudioOutput::callback(void* self, Uint8* stream, int bytes) {

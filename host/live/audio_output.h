@@ -24,13 +24,12 @@ class AudioOutput {
     // write failed): SDL then reports it stopped for good, and its callbacks
     // no longer keep time.
     bool lost() const;
-    // Stops the callbacks for good; the figures below are final after it,
-    // and only then safe to read on another thread.
-    void close();
+    // Closes the device; the callback has run for the last time on return.
+    void stop();
 
-    const std::string& driver() const { return driver_; }
+    const char* driver() const;
     uint32_t callbackFrames() const { return callbackFrames_; }
-    // Longest time one callback took, in seconds of wall time.
+    // After stop(): the longest time one callback took, in seconds of wall time.
     double longestCallbackSeconds() const { return longestCallbackNs_ * 1e-9; }
     uint64_t callbacks() const { return callbacks_; }
 
@@ -40,7 +39,6 @@ class AudioOutput {
 
     TickedAudio& audio_;
     SDL_AudioDeviceID device_ = 0;
-    std::string driver_;
     uint32_t callbackFrames_ = 0;
     uint64_t callbacks_ = 0;
     uint64_t longestCallbackNs_ = 0;

@@ -13,6 +13,7 @@
 #include "host/live/ticked_audio.h"
 #include "host/live/video_system.h"
 #include "platform/machine.h"
+#include "scenes/opening.h"
 #include "show/show_state.h"
 
 #include <SDL2/SDL.h>
@@ -95,6 +96,7 @@ class LiveHost : public platform::TickSource {
 
     bool noDisplay() const { return noDisplay_; }
     std::optional<double> firstFrameSeconds() const { return firstFrameSeconds_; }
+    std::optional<double> windowOpenedSeconds() const { return windowOpenedSeconds_; }
     uint32_t presents() const { return presents_; }
     double presentSeconds() const { return presentSeconds_; }
     const char* presenterName() const { return presenterName_; }
@@ -130,7 +132,7 @@ class LiveHost : public platform::TickSource {
         if (!audioOutput_) {
             return;
         }
-        audioOutput_->close();
+        audioOutput_->stop();
         audioStats_ = AudioStats{audioOutput_->driver(), audioOutput_->callbackFrames(),
                                  audioOutput_->callbacks(), audioOutput_->longestCallbackSeconds()};
         audioOutput_.reset();
@@ -173,7 +175,7 @@ class LiveHost : public platform::TickSource {
         video_ = VideoSystem::start();
         if (video_) {
             window_ = LiveWindow::open(
-                WindowSettings{SHOW_TITLE, options_.scale, options_.fullscreen}, reason);
+                WindowSettings{OPENING_TITLE, options_.scale, options_.fullscreen}, reason);
         }
         if (!window_) {
             video_.reset();
@@ -190,6 +192,9 @@ class LiveHost : public platform::TickSource {
             machine_.opl().setSink(nullptr);
             machine_.mpu().setSink(nullptr);
             return;
+        }
+        if (!windowOpenedSeconds_) {
+            windowOpenedSeconds_ = secondsSince(start_);
         }
         for (const std::string& warning : warnings_) {
             std::fprintf(stderr, "%s\n", warning.c_str());
@@ -280,6 +285,7 @@ class LiveHost : public platform::TickSource {
     bool quitWanted_ = false;
     bool quitSent_ = false;
     std::optional<double> firstFrameSeconds_;
+    std::optional<double> windowOpenedSeconds_;
     uint32_t presents_ = 0;
     double presentSeconds_ = 0;
     const char* presenterName_ = "none";
@@ -295,12 +301,11 @@ bool timingWanted() {
 void reportTiming(const LiveHost& host, const TickedAudio* audio, Clock::time_point start) {
     const double wall = secondsSince(start);
     const double processor = processorSeconds();
-    std::fprintf(
-        stderr, "show: timing: first frame %s\n",
-        host.firstFrameSeconds()
-            ? (std::to_string(int(*host.firstFrameSeconds() * 1000 + 0.5)) + " ms after start")
-                  .c_str()
-            : "never shown");
+    auto ms = [](std::optional<double> seconds) {
+        return seconds ? std::to_string(int(*seconds * 1000 + 0.5)) + " ms" : std::string("never");
+    };
+    std::fprintf(stderr, "show: timing: window open %s, first frame %s after start\n",
+                 ms(host.windowOpenedSeconds()).c_str(), ms(host.firstFrameSeconds()).c_str());
     std::fprintf(stderr, "show: timing: %.2f s wall, %.2f s processor: %.2f%% of one core\n", wall,
                  processor, 100 * processor / wall);
     if (host.presents() > 0) {
@@ -341,7 +346,7 @@ int runLive(const Options& options, std::function<int()> show) {
     std::unique_ptr<MidiOut> midi;
     if (!options.noMidiDevice) {
         std::string reason;
-        midi = MidiOut::open(SHOW_TITLE, options.midiPort, reason);
+        midi = MidiOut::open(OPENING_TITLE, options.midiPort, reason);
         if (!midi) {
             warnings.push_back("show: no MIDI output (" + reason +
                                "); the MIDI interface is absent");

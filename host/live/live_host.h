@@ -8,8 +8,6 @@
 
 #include <functional>
 
-constexpr const char* SHOW_TITLE = "Folded Realm!";
-
 // Runs show (the show's entry) live as options say and gives the exit code:
 // the show's, or EXIT_NO_DISPLAY when it reached mode 13h with no display to
 // show it on, or 128 + the signal that asked it to end.

@@ -1,14 +1,16 @@
-// A small program in the show's place for the live host's window tests and
-// its benchmark, until the scenes exist: it starts up the way the show does
-// (mode 13h, a palette, a chord on the FM chip, the timer, IRQ1 masked),
-// draws a known picture with a moving band, and waits frame after frame
-// until Esc, or for LIVE_STANDIN_FRAMES frames. Takes the show's options.
+// A small program in the show's place for the live host's window tests: it
+// starts up the way the show does (mode 13h, a palette, the music reset and
+// its instruments loaded, the timer, IRQ1 masked) and so plays the tune, but
+// draws a known picture with a moving band, frame after frame until Esc, or
+// for LIVE_STANDIN_FRAMES frames; at the end it tells how many key events
+// (bytes from the keyboard controller) it took. Takes the show's options.
 //
 // The picture: rows 0-99 colour 1 (DAC 63,0,0), rows 100-199 colour 2
 // (DAC 32,63,0), and a band of colour 3 (0,0,63) over rows 150-169 that moves
 // right by 4 pixels a frame.
 #include "host/live/live_host.h"
 #include "host/options.h"
+#include "music/music.h"
 #include "platform/pc.h"
 #include "raster/layer.h"
 #include "show/frame_clock.h"
@@ -31,37 +33,6 @@ void dacEntry(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
     enableInterrupts();
 }
 
-void opl(uint8_t reg, uint8_t value) {
-    outPort(0x388, reg);
-    outPort(0x389, value);
-}
-
-// A soft organ chord on channels 0-2, held for the whole run.
-void startChord() {
-    const uint8_t fnumLow[3] = {0x41, 0x81, 0xB0};
-    const uint8_t operators[3] = {0x00, 0x01, 0x02};
-    for (int c = 0; c < 3; ++c) {
-        const uint8_t o = operators[c];
-        opl(0x20 + o, 0x01);
-        opl(0x23 + o, 0x01);
-        opl(0x40 + o, 0x3F);
-        opl(0x43 + o, 0x10);
-        opl(0x60 + o, 0xF0);
-        opl(0x63 + o, 0xF0);
-        opl(0x80 + o, 0x00);
-        opl(0x83 + o, 0x00);
-        opl(0xC0 + c, 0x01);
-        opl(0xA0 + c, fnumLow[c]);
-        opl(0xB0 + c, 0x31);
-    }
-}
-
-void stopChord() {
-    for (int c = 0; c < 3; ++c) {
-        opl(0xB0 + c, 0x00);
-    }
-}
-
 void drawFrame(uint8_t* screen, uint32_t frame) {
     std::memset(screen, 1, 320 * 100);
     std::memset(screen + 320 * 100, 2, 320 * 100);
@@ -82,19 +53,24 @@ int standIn() {
     dacEntry(1, 63, 0, 0);
     dacEntry(2, 32, 63, 0);
     dacEntry(3, 0, 0, 63);
-    startChord();
+    musicReset();
+    loadInstruments();
     installTimer();
     outPort(PIC_MASK_PORT, inPort(PIC_MASK_PORT) | KEYBOARD_IRQ_BIT);
 
+    uint32_t keyEvents = 0;
     for (uint32_t frame = 0; !quitRequested && (limit == 0 || frame < limit); ++frame) {
         drawFrame(displayMemory(), frame);
         waitFrame();
+        keyEvents += skipRequested;
+        skipRequested = 0;
     }
 
     outPort(PIC_MASK_PORT, inPort(PIC_MASK_PORT) & ~KEYBOARD_IRQ_BIT & 0xFF);
     removeTimer();
-    stopChord();
+    musicReset();
     setTextMode();
+    std::printf("standin: %u key events\n", keyEvents);
     return 0;
 }
 

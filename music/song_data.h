@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-constexpr uint16_t SONG_DATA_BYTES = 4724;
-constexpr uint16_t SONG_EVENT_BYTES = 4652;
+constexpr uint16_t SONG_DATA_BYTES = 7008;
+constexpr uint16_t SONG_EVENT_BYTES = 6936;
 
 // The song data block, byte for byte as the player reads it.
 struct SongData {

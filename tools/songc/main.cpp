@@ -43,16 +43,28 @@ bool writeFile(const std::string& path, const std::string& text) {
 }
 
 void print(const std::string& file, const std::vector<songc::Diagnostic>& diagnostics) {
-    for (std::size_t i = 0; i < diagnostics.size() && i < MOST_DIAGNOSTICS; ++i) {
+    // A rolled note breaks a rule once per stroke: say so once, with a count.
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < diagnostics.size() && shown < MOST_DIAGNOSTICS; ++shown) {
         const songc::Diagnostic& d = diagnostics[i];
+        std::size_t same = 1;
+        while (i + same < diagnostics.size() && diagnostics[i + same].line == d.line &&
+               diagnostics[i + same].message == d.message) {
+            ++same;
+        }
         std::cerr << file;
         if (d.line > 0) {
             std::cerr << ':' << d.line;
         }
-        std::cerr << ": " << d.message << '\n';
+        std::cerr << ": " << d.message;
+        if (same > 1) {
+            std::cerr << " (" << same << " times)";
+        }
+        std::cerr << '\n';
+        i += same;
     }
-    if (diagnostics.size() > MOST_DIAGNOSTICS) {
-        std::cerr << file << ": and " << diagnostics.size() - MOST_DIAGNOSTICS << " more\n";
+    if (shown == MOST_DIAGNOSTICS) {
+        std::cerr << file << ": and more\n";
     }
 }
 

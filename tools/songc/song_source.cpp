@@ -330,10 +330,12 @@ void Parser::playBar(Voice& voice, const std::vector<std::string>& tokens, int l
             current = ticks;
             continue;
         }
-        const int note = noteNumber(token);
+        // A trailing ~ rolls the note: struck again every sixteenth while it lasts.
+        const bool roll = token.size() > 1 && token.back() == '~';
+        const int note = noteNumber(roll ? token.substr(0, token.size() - 1) : token);
         const bool rest = token == "r" || token == "-";
         if (note < 0 && !rest && token != "x") {
-            error(line, "'" + token + "' is neither a note, a duration, r, - nor x");
+            error(line, "'" + token + "' is neither a note, a roll, a duration, r, - nor x");
             continue;
         }
         if (current == 0) {
@@ -341,9 +343,14 @@ void Parser::playBar(Voice& voice, const std::vector<std::string>& tokens, int l
                             ": every bar begins with a duration (s e q h w, a dot, or ticks)");
             return;
         }
-        if (!rest) {
-            voice.events.push_back(
-                {voice.ticks, note < 0, static_cast<uint8_t>(note < 0 ? 0 : note), line});
+        if (roll && current % song_.sixteenthTicks != 0) {
+            error(line, "a roll lasts whole sixteenths; " + token + " lasts " +
+                            std::to_string(current) + " ticks");
+        }
+        const uint32_t strikes = roll ? current / song_.sixteenthTicks : 1;
+        for (uint32_t i = 0; i < strikes && !rest; ++i) {
+            voice.events.push_back({voice.ticks + i * song_.sixteenthTicks, note < 0,
+                                    static_cast<uint8_t>(note < 0 ? 0 : note), line});
         }
         voice.ticks += current;
     }

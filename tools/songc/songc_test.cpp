@@ -157,6 +157,21 @@ TEST(SongCompiler, TheSmallestTuneCompilesToTheExpectedStreams) {
     EXPECT_NE(out.report.find("pass 9795 ticks"), std::string::npos) << out.report;
 }
 
+TEST(SongCompiler, ARollStrikesItsNoteEverySixteenth) {
+    const Outcome out =
+        build(song(replaced(BODY, "lead  | q D5 E5 F5 G5 |", "lead  | q D5~ e. E5~ s F5 h G5 |")));
+    ASSERT_TRUE(out.ok) << listed(out);
+    const std::vector<uint8_t>& b = out.compiled.bytes;
+    const std::size_t at = out.compiled.trackStart[0] + 2; // past the opening rest
+    // D5 four times (the first with instrument and velocity), E5 three times, F5, G5;
+    // the echo's first note joins the first stroke.
+    const std::vector<uint8_t> expected = {0x61, 0x80 | 74, 0xFE, 0x71, 0x80 | 69, 0xFE, 0xD1, 0x60,
+                                           74,   0xD1,      0x60, 74,   0xD1,      0x60, 74,   0xD1,
+                                           0x60, 76,        0xD1, 0x60, 76,        0xD1, 0x60, 76,
+                                           0xD1, 0x60,      77,   0xD1, 0x60,      79};
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + at, b.begin() + at + expected.size()), expected);
+}
+
 TEST(SongChecker, BrokenTunesNameTheLineAndTheRule) {
     struct Case {
         const char* what;
@@ -176,6 +191,8 @@ TEST(SongChecker, BrokenTunesNameTheLineAndTheRule) {
          LEAD_NOTES_LINE, "a gap of 35 ticks"},
         {"a key-off", song(replaced(BODY, lead, "lead  | q D5 x F5 G5 |")), LEAD_NOTES_LINE,
          "no key-off events"},
+        {"a roll of part of a sixteenth", song(replaced(BODY, lead, "lead  | 45 D5~ 115 E5 |")),
+         LEAD_NOTES_LINE, "a roll lasts whole sixteenths"},
         {"a note in track 0's opening rest",
          song(replaced(BODY, "lead  rest*8", "lead  | w D5 | rest*7")), 17, "rest of 1280 ticks"},
         // Without the long last bar; the loop byte stands on track 0's last line.

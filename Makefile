@@ -60,7 +60,8 @@ test-tsan: deps
 determinism: build
 	tests/determinism/capture_digests.sh $(BUILD)
 
-# Runs the font loader's fuzzer for FUZZ_SECONDS from the seed corpus.
+# Runs the font loader's fuzzer for FUZZ_SECONDS from the seed corpus; inputs
+# up to 32 KiB, so files just over the loader's 32,255-byte limit are tried too.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@$(MAKE) --no-print-directory PACKAGES="clang libclang-rt-14-dev" deps
@@ -69,7 +70,7 @@ fuzz: deps
 	mkdir -p build-fuzz/corpus build-fuzz/artifacts
 	cp fuzz/corpus/font/* build-fuzz/corpus/
 	if [ -f data/8x8.fnt ]; then cp data/8x8.fnt build-fuzz/corpus/show.fnt; fi
-	build-fuzz/fuzz/font_loader_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	build-fuzz/fuzz/font_loader_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=32768 -print_final_stats=1 \
 	    -artifact_prefix=build-fuzz/artifacts/ build-fuzz/corpus
 
 clean:

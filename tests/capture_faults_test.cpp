@@ -3,6 +3,7 @@
 // real program each time; it ends with its own code, says why in one line,
 // and leaves no file under its own name nor a temporary behind.
 #include "host/options.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,69 +28,26 @@ using namespace std::chrono_literals;
 
 // `show --capture OUT [--png]` started in folder, its output to a file;
 // prepare runs in the child just before the program does.
-class CaptureProcess {
+class CaptureProcess : public ChildProcess {
   public:
     CaptureProcess(const fs::path& folder, const fs::path& out,
                    const std::function<void()>& prepare, bool png = false)
-        : output_(folder / "output.txt") {
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int fd = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            if (chdir(folder.c_str()) != 0) {
-                _exit(126);
-            }
-            prepare();
-            execl(SHOW_BINARY, SHOW_BINARY, "--capture", out.c_str(), png ? "--png" : nullptr,
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~CaptureProcess() {
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    CaptureProcess(const CaptureProcess&) = delete;
-    CaptureProcess& operator=(const CaptureProcess&) = delete;
-
-    pid_t pid() const { return pid_; }
-    bool running() {
-        poll();
-        return !status_;
-    }
-    // The exit code, -1 for a death by a signal, nothing while running.
-    std::optional<int> wait(std::chrono::milliseconds limit) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (!poll() && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(5ms);
-        }
-        if (!status_) {
-            return std::nullopt;
-        }
-        return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
-    }
-    std::string output() const {
-        std::ifstream in(output_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+        : ChildProcess(arguments(out, png), {}, (folder / "output.txt").string(),
+                       [folder, prepare] {
+                           if (chdir(folder.c_str()) != 0) {
+                               _exit(126);
+                           }
+                           prepare();
+                       }) {}
 
   private:
-    bool poll() {
-        int status = 0;
-        if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_) {
-            status_ = status;
+    static std::vector<std::string> arguments(const fs::path& out, bool png) {
+        std::vector<std::string> argv{SHOW_BINARY, "--capture", out.string()};
+        if (png) {
+            argv.emplace_back("--png");
         }
-        return status_.has_value();
+        return argv;
     }
-
-    fs::path output_;
-    pid_t pid_ = -1;
-    std::optional<int> status_;
 };
 
 std::vector<std::string> entries(const fs::path& folder) {

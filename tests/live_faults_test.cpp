@@ -4,6 +4,7 @@
 // a private X server; each fault gets one line and the show goes on or ends
 // in order. (No display at all: tests/live_process_test.cpp.)
 #include "tests/support/child_process.h"
+#include "tests/support/standin_window.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x_display.h"
 
@@ -18,8 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 using Environment = std::map<std::string, std::optional<std::string>>;
 
-constexpr const char* TITLE = "Folded Realm!";
-constexpr Rgb TOP_COLOUR{255, 0, 0};
+constexpr const char* TITLE = STANDIN_TITLE;
+constexpr Rgb TOP_COLOUR = STANDIN_TOP_COLOUR;
 
 // The lines the host wrote itself, timing figures aside.
 std::vector<std::string> hostLines(const std::string& output) {
@@ -72,20 +73,7 @@ class LiveFaults : public ::testing::Test {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     }
 
-    bool pictureShown(ChildProcess& child) {
-        const auto until = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < until && child.running()) {
-            if (Window w = client_->findWindow(TITLE)) {
-                int width = 0, height = 0;
-                if (client_->size(w, width, height) &&
-                    client_->pixel(w, width / 2, height / 4) == TOP_COLOUR) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
+    bool pictureShown(ChildProcess& child) { return waitForStandinPicture(*client_, child) != 0; }
 
     TempDir dir_;
     std::unique_ptr<Xvfb> xvfb_;

@@ -12,7 +12,7 @@ PACKAGES := cmake ninja-build pkg-config g++ make libsdl2-dev libadplug-dev libr
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz clean
+.PHONY: all deps configure build run test test-sanitize test-tsan determinism bench fuzz clean
 
 all: build
 
@@ -37,21 +37,36 @@ build: configure
 run: build
 	cd data && ../$(BUILD)/show $(ARGS)
 
-# The suite, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The suite, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the live host under ThreadSanitizer.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) --no-print-directory test-sanitize
+	$(MAKE) --no-print-directory test-tsan
 
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_WERROR=$(WERROR) -DSHOW_SANITIZE=ON
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# The live show for TSAN_SECONDS in a window on a private Xvfb, its ticks from the
+# audio callback and then from the clock thread, ended by SIGTERM; any report fails.
+TSAN_SECONDS ?= 8
+test-tsan: deps
+	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_WERROR=$(WERROR) -DSHOW_TSAN=ON
+	cmake --build $(BUILD)-tsan --target show -j $(JOBS)
+	tests/tsan/live_show_tsan.sh $(BUILD)-tsan $(TSAN_SECONDS)
+
+# Digests of a whole-show capture on every core and on two; compare them across machines.
+determinism: build
+	tests/determinism/capture_digests.sh $(BUILD)
+
 # Kernels, scene frames, captures and a whole show live under Xvfb, as one table.
 bench: build
 	bench/run_bench.sh $(BUILD)
 
-# Runs the font loader's fuzzer for FUZZ_SECONDS from the seed corpus.
+# Runs the font loader's fuzzer for FUZZ_SECONDS from the seed corpus; inputs
+# up to 32 KiB, so files just over the loader's 32,255-byte limit are tried too.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@$(MAKE) --no-print-directory PACKAGES="clang libclang-rt-14-dev" deps
@@ -60,8 +75,8 @@ fuzz: deps
 	mkdir -p build-fuzz/corpus build-fuzz/artifacts
 	cp fuzz/corpus/font/* build-fuzz/corpus/
 	if [ -f data/8x8.fnt ]; then cp data/8x8.fnt build-fuzz/corpus/show.fnt; fi
-	build-fuzz/fuzz/font_loader_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	build-fuzz/fuzz/font_loader_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=32768 -print_final_stats=1 \
 	    -artifact_prefix=build-fuzz/artifacts/ build-fuzz/corpus
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan build-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan build-fuzz

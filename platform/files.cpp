@@ -49,7 +49,9 @@ uint16_t Files::read(int handle, void* buffer, uint16_t count) {
     OpenFile& file = found->second;
     if (file.memory) {
         const std::size_t n = std::min<std::size_t>(count, file.memory->size() - file.position);
-        std::memcpy(buffer, file.memory->data() + file.position, n);
+        if (n > 0) { // an empty file's data() may be null
+            std::memcpy(buffer, file.memory->data() + file.position, n);
+        }
         file.position += n;
         return static_cast<uint16_t>(n);
     }

@@ -46,7 +46,13 @@ InterruptHandler dosGetVector(uint8_t vector) {
 }
 
 void dosSetVector(uint8_t vector, InterruptHandler handler) {
-    installedMachine().dos().setVector(vector, handler);
+    // DOS changes a vector with interrupts disabled. Here that also means
+    // the change waits for a routine running on the tick thread to finish:
+    // once removeTimer returns, the old handler is not still in the music
+    // the show goes on to reset.
+    platform::Machine& machine = platform::installedMachine();
+    platform::InterruptsDisabled cli(machine.interruptFlag());
+    machine.dos().setVector(vector, handler);
 }
 
 void dosWriteLine(const char* text) {

@@ -5,6 +5,7 @@
 #include "host/capture/virtual_time.h"
 #include "show/show_main.h"
 #include "tests/support/capture_files.h"
+#include "tests/support/run_show.h"
 #include "tests/support/stand_in_show.h"
 #include "tests/support/temp_dir.h"
 
@@ -38,24 +39,6 @@ CaptureJson captureOfShow(const TempDir& dir, const std::string& folder, const s
     exitCode = runCapture(options);
     const std::vector<uint8_t> text = readBytes(dir.path() / folder / "capture.json");
     return parseCaptureJson(std::string(text.begin(), text.end()));
-}
-
-struct ShowRun {
-    int status;
-    std::string output;
-};
-
-ShowRun runShow(const std::string& arguments, const std::string& environment = "") {
-    const std::string command =
-        environment + " " + std::string(SHOW_BINARY) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 256> buffer{};
-    while (pipe && fgets(buffer.data(), buffer.size(), pipe)) {
-        output += buffer.data();
-    }
-    const int raw = pipe ? pclose(pipe) : -1;
-    return ShowRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, output};
 }
 
 bool contains(const std::string& text, const std::string& part) {

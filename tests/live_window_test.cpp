@@ -2,6 +2,7 @@
 // audio driver, running the stand-in program (tests/support/live_standin.cpp)
 // in the show's place.
 #include "tests/support/child_process.h"
+#include "tests/support/standin_window.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x_display.h"
 
@@ -15,9 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* TITLE = "Folded Realm!";
+constexpr const char* TITLE = STANDIN_TITLE;
 // The stand-in's top half is DAC (63, 0, 0), its bottom rows (32, 63, 0).
-constexpr Rgb TOP_COLOUR{255, 0, 0};
+constexpr Rgb TOP_COLOUR = STANDIN_TOP_COLOUR;
 constexpr Rgb BOTTOM_COLOUR{130, 255, 0};
 
 class LiveShowWindow : public ::testing::Test {
@@ -50,20 +51,7 @@ class LiveShowWindow : public ::testing::Test {
     }
 
     // Waits until the stand-in's picture is on screen in its window.
-    Window waitForPicture(ChildProcess& child) {
-        const auto until = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < until && child.running()) {
-            if (Window w = client_->findWindow(TITLE)) {
-                int width = 0, height = 0;
-                if (client_->size(w, width, height) &&
-                    client_->pixel(w, width / 2, height / 4) == TOP_COLOUR) {
-                    return w;
-                }
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return 0;
-    }
+    Window waitForPicture(ChildProcess& child) { return waitForStandinPicture(*client_, child); }
 
     TempDir dir_;
     std::unique_ptr<Xvfb> xvfb_;

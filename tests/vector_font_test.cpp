@@ -1,9 +1,14 @@
+#include "fuzz/font_check.h"
 #include "tests/support/font_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pc.h"
 #include "text/vector_font.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -134,4 +139,52 @@ TEST_F(VectorFontTest, ExactlyTheLongestFileStillLoads) {
     VectorFont loaded;
     EXPECT_EQ(loadFont(loaded, "big.fnt"), 0);
     EXPECT_EQ(loaded.dataSize, 64510);
+}
+
+namespace {
+
+std::vector<uint8_t> fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+// Every cut of the show's font short of its last stroke is refused; every
+// glyph record ends inside the file, so the first length that loads is the
+// whole file.
+TEST(VectorFontCut, TheShowsFontCutAtEveryLengthIsRefusedCleanly) {
+    const std::vector<uint8_t> whole = fileBytes(std::string(SOURCE_DIR) + "/data/8x8.fnt");
+    ASSERT_GT(whole.size(), std::size_t{FONT_HEADER_BYTES});
+    TestPc pc;
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + std::ptrdiff_t(length));
+        bool loaded = false;
+        EXPECT_EQ(fontLoadBrokenPromise(pc.machine, cut, loaded), "") << length << " bytes";
+        EXPECT_EQ(loaded, length == whole.size()) << length << " bytes";
+        if (!loaded) {
+            EXPECT_EQ(fontProblem, FontProblem::Damaged) << length << " bytes";
+        }
+    }
+}
+
+// What the fuzzer starts from and whatever it ever found (tests/fixtures/fuzz/)
+// loads or is refused as the fuzzer demands, here in the normal build and
+// under the sanitizers.
+TEST(VectorFontFuzzFindings, SeedsAndFindingsLoadOrAreRefusedCleanly) {
+    std::size_t files = 0;
+    for (const char* folder : {"/fuzz/corpus/font", "/tests/fixtures/fuzz"}) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(SOURCE_DIR) + folder)) {
+            if (entry.path().extension() == ".md") {
+                continue;
+            }
+            TestPc pc;
+            bool loaded = false;
+            EXPECT_EQ(fontLoadBrokenPromise(pc.machine, fileBytes(entry.path()), loaded), "")
+                << entry.path();
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 0u);
 }

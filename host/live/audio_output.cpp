@@ -33,6 +33,10 @@ AudioOutput::~AudioOutput() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+bool AudioOutput::lost() const {
+    return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+}
+
 void AudioOutput::stop() {
     if (device_ != 0) {
         // Waits for a callback in progress.

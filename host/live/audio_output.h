@@ -20,6 +20,10 @@ class AudioOutput {
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
+    // True once the device is gone (unplugged, its sound server gone, a
+    // write failed): SDL then reports it stopped for good, and its callbacks
+    // no longer keep time.
+    bool lost() const;
     // Closes the device; the callback has run for the last time on return.
     void stop();
 

@@ -100,13 +100,7 @@ class LiveHost : public platform::TickSource {
     // The ticks stop here, before the machine they tick goes.
     void stopTicks() {
         clock_.reset();
-        if (audioOutput_) {
-            audioOutput_->stop();
-            audioStats_ =
-                AudioStats{audioOutput_->driver(), audioOutput_->callbackFrames(),
-                           audioOutput_->callbacks(), audioOutput_->longestCallbackSeconds()};
-        }
-        audioOutput_.reset();
+        closeAudio();
     }
 
     struct AudioStats {
@@ -141,6 +135,9 @@ class LiveHost : public platform::TickSource {
         if (window_) {
             handleEvents();
         }
+        if (audioOutput_ && audioOutput_->lost()) {
+            audioLost();
+        }
         if (signals_.caught() != 0) {
             quitWanted_ = true;
         }
@@ -162,6 +159,38 @@ class LiveHost : public platform::TickSource {
         const auto now = Clock::now();
         if (frameDue_ > now && frameDue_ - now <= LONGEST_HOLD) {
             std::this_thread::sleep_until(frameDue_);
+        }
+    }
+
+    void closeAudio() {
+        if (!audioOutput_) {
+            return;
+        }
+        audioOutput_->stop();
+        audioStats_ = AudioStats{audioOutput_->driver(), audioOutput_->callbackFrames(),
+                                 audioOutput_->callbacks(), audioOutput_->longestCallbackSeconds()};
+        audioOutput_.reset();
+    }
+
+    // The sound card went while playing: the clock takes over the ticks from
+    // the next one on, and the show goes on silent.
+    void audioLost() {
+        closeAudio();
+        {
+            platform::InterruptsDisabled cli(machine_.interruptFlag());
+            machine_.opl().setSink(nullptr);
+        }
+        clock_.emplace(machine_, ticked_);
+        tickDue_ = &clock_->tickDue();
+        warn("show: the audio device was lost; the show goes on silent");
+    }
+
+    // Said at once while the window is up, else when it opens.
+    void warn(const std::string& line) {
+        if (window_) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        } else {
+            warnings_.push_back(line);
         }
     }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -19,9 +20,11 @@
 class ChildProcess {
   public:
     // environment: variables to set; an empty optional removes the variable.
+    // prepare runs in the child just before the program starts (a working
+    // folder, a resource limit, another user).
     ChildProcess(const std::vector<std::string>& argv,
                  const std::map<std::string, std::optional<std::string>>& environment,
-                 const std::string& outputFile)
+                 const std::string& outputFile, const std::function<void()>& prepare = {})
         : outputFile_(outputFile) {
         pid_ = fork();
         if (pid_ == 0) {
@@ -35,6 +38,9 @@ class ChildProcess {
             const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
             dup2(out, 2);
+            if (prepare) {
+                prepare();
+            }
             std::vector<char*> args;
             for (const std::string& a : argv) {
                 args.push_back(const_cast<char*>(a.c_str()));

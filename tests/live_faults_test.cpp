@@ -1,0 +1,144 @@
+// The live host as the outside world lets it down: no sound card, a sound
+// card that goes while the show plays, no MIDI system, SIGINT and SIGTERM.
+// The stand-in program (tests/support/live_standin.cpp) plays in a window on
+// a private X server; each fault gets one line and the show goes on or ends
+// in order. (No display at all: tests/live_process_test.cpp.)
+#include "tests/support/child_process.h"
+#include "tests/support/standin_window.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/x_display.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+constexpr const char* TITLE = STANDIN_TITLE;
+constexpr Rgb TOP_COLOUR = STANDIN_TOP_COLOUR;
+
+// The lines the host wrote itself, timing figures aside.
+std::vector<std::string> hostLines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("show: ", 0) == 0 && line.rfind("show: timing: ", 0) != 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+bool startsWith(const std::string& text, const std::string& start) {
+    return text.rfind(start, 0) == 0;
+}
+
+class LiveFaults : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!Xvfb::installed()) {
+            GTEST_SKIP() << "Xvfb is not installed (make test installs it)";
+        }
+        xvfb_ = std::make_unique<Xvfb>();
+        ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
+        client_ = std::make_unique<XClient>(xvfb_->display());
+        ASSERT_TRUE(client_->connected());
+    }
+
+    // The stand-in with args, the private display and environment on top;
+    // prefix (a shell command) runs before it in the same process.
+    std::unique_ptr<ChildProcess> start(std::vector<std::string> args, Environment environment,
+                                        const std::string& prefix = "") {
+        args.insert(args.begin(), LIVE_STANDIN);
+        if (!prefix.empty()) {
+            args.insert(args.begin(), {"/bin/sh", "-c", prefix + "; exec \"$0\" \"$@\""});
+        }
+        Environment base{{"DISPLAY", xvfb_->display()},         {"WAYLAND_DISPLAY", std::nullopt},
+                         {"SDL_VIDEODRIVER", std::nullopt},     {"SDL_AUDIODRIVER", "dummy"},
+                         {"LIVE_STANDIN_FRAMES", std::nullopt}, {"SHOW_TIMING", std::nullopt},
+                         {"ASAN_OPTIONS", "detect_leaks=0"}};
+        for (auto& [name, value] : environment) {
+            base[name] = value;
+        }
+        started_ = std::chrono::steady_clock::now();
+        return std::make_unique<ChildProcess>(args, base, (dir_.path() / "output.txt").string());
+    }
+
+    double secondsSinceStart() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    }
+
+    bool pictureShown(ChildProcess& child) { return waitForStandinPicture(*client_, child) != 0; }
+
+    TempDir dir_;
+    std::unique_ptr<Xvfb> xvfb_;
+    std::unique_ptr<XClient> client_;
+    std::chrono::steady_clock::time_point started_;
+};
+
+} // namespace
+
+TEST_F(LiveFaults, NoSoundCardIsOneLineAndTheClockThreadKeepsTime) {
+    // 60 frames of two ticks at 60 Hz: two seconds, however fast the machine.
+    auto child = start({"--no-midi-device"},
+                       {{"SDL_AUDIODRIVER", "nonexistent"}, {"LIVE_STANDIN_FRAMES", "60"}});
+    ASSERT_EQ(child->wait(30s), std::optional<int>(0)) << child->output();
+    EXPECT_GE(secondsSinceStart(), 1.9);
+    const std::vector<std::string> lines = hostLines(child->output());
+    ASSERT_EQ(lines.size(), 1u) << child->output();
+    EXPECT_TRUE(startsWith(lines[0], "show: no audio device (")) << lines[0];
+    EXPECT_NE(lines[0].find("); the show plays silent"), std::string::npos) << lines[0];
+}
+
+TEST_F(LiveFaults, ASoundCardLostWhilePlayingHandsTheTicksToTheClockThread) {
+    // SDL's disk driver loses its device when its file meets the size limit:
+    // 200 KiB of 48 kHz stereo is about a second, of a run of five.
+    auto child = start({"--no-midi-device"},
+                       {{"SDL_AUDIODRIVER", "disk"},
+                        {"SDL_DISKAUDIOFILE", (dir_.path() / "audio.raw").string()},
+                        {"LIVE_STANDIN_FRAMES", "150"},
+                        {"SHOW_TIMING", "1"}},
+                       "ulimit -f 200; trap '' XFSZ");
+    ASSERT_EQ(child->wait(60s), std::optional<int>(0)) << child->output();
+    EXPECT_GE(secondsSinceStart(), 4.9);
+    const std::string out = child->output();
+    EXPECT_EQ(hostLines(out),
+              std::vector<std::string>{"show: the audio device was lost; the show goes on silent"})
+        << out;
+    // The callbacks stopped with the device, after about a second's worth
+    // (94 of 512 frames); five seconds would have taken 470.
+    const std::size_t at = out.find(" callbacks, longest");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::size_t from = out.rfind(' ', at - 1) + 1;
+    const unsigned long callbacks = std::stoul(out.substr(from, at - from));
+    EXPECT_GE(callbacks, 50u) << out;
+    EXPECT_LE(callbacks, 200u) << out;
+}
+
+TEST_F(LiveFaults, NoMidiSystemIsOneLineAndTheShowPlaysWithoutTheInterface) {
+    // An ALSA configuration that defines no sequencer, wherever the test runs.
+    auto child = start({}, {{"ALSA_CONFIG_PATH", "/dev/null"}, {"LIVE_STANDIN_FRAMES", "30"}});
+    ASSERT_EQ(child->wait(30s), std::optional<int>(0)) << child->output();
+    EXPECT_EQ(hostLines(child->output()),
+              std::vector<std::string>{
+                  "show: no MIDI output (no ALSA sequencer); the MIDI interface is absent"})
+        << child->output();
+}
+
+TEST_F(LiveFaults, SigintAndSigtermEndTheShowAsEscWouldThenTellBySignal) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        auto child = start({"--no-midi-device"}, {});
+        ASSERT_TRUE(pictureShown(*child)) << child->output();
+        kill(child->pid(), signal);
+        EXPECT_EQ(child->wait(20s), std::optional<int>(128 + signal)) << child->output();
+        // The stand-in ran to its own end after the one Esc the host gave it:
+        // timer removed, music reset, text mode back.
+        EXPECT_EQ(child->output(), "standin: 1 key events\n");
+    }
+}

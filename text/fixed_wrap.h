@@ -1,5 +1,5 @@
-// 32-bit Fixed arithmetic that wraps, as the 32-bit registers of the original
-// arithmetic do, instead of overflowing.
+// 32-bit Fixed arithmetic that wraps, as 32-bit registers do, instead of
+// overflowing (which C++ leaves undefined for signed values).
 #pragma once
 
 #include "raster/fixed.h"

@@ -5,7 +5,7 @@
 AngleTable angleTable;
 
 namespace {
-// Pi as the original program carried it, with a 40-bit mantissa.
+// Pi with a 40-bit mantissa: the precision the table has always been built with.
 constexpr double PI_40 = 3.1415926535883;
 } // namespace
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace {
-// The constants as the original program carried them, with 40-bit mantissas.
+// The constants with 40-bit mantissas: the precision the map has always been built with.
 constexpr double PI_40 = 3.1415926535883;
 constexpr double ASPECT_40 = 1.29999999999927;
 } // namespace

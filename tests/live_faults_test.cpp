@@ -38,18 +38,8 @@ bool startsWith(const std::string& text, const std::string& start) {
     return text.rfind(start, 0) == 0;
 }
 
-class LiveFaults : public ::testing::Test {
+class LiveFaults : public PrivateDisplayTest {
   protected:
-    void SetUp() override {
-        if (!Xvfb::installed()) {
-            GTEST_SKIP() << "Xvfb is not installed (make test installs it)";
-        }
-        xvfb_ = std::make_unique<Xvfb>();
-        ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
-        client_ = std::make_unique<XClient>(xvfb_->display());
-        ASSERT_TRUE(client_->connected());
-    }
-
     // The stand-in with args, the private display and environment on top;
     // prefix (a shell command) runs before it in the same process.
     std::unique_ptr<ChildProcess> start(std::vector<std::string> args, Environment environment,
@@ -76,8 +66,6 @@ class LiveFaults : public ::testing::Test {
     bool pictureShown(ChildProcess& child) { return waitForStandinPicture(*client_, child) != 0; }
 
     TempDir dir_;
-    std::unique_ptr<Xvfb> xvfb_;
-    std::unique_ptr<XClient> client_;
     std::chrono::steady_clock::time_point started_;
 };
 

@@ -21,18 +21,8 @@ constexpr const char* TITLE = STANDIN_TITLE;
 constexpr Rgb TOP_COLOUR = STANDIN_TOP_COLOUR;
 constexpr Rgb BOTTOM_COLOUR{130, 255, 0};
 
-class LiveShowWindow : public ::testing::Test {
+class LiveShowWindow : public PrivateDisplayTest {
   protected:
-    void SetUp() override {
-        if (!Xvfb::installed()) {
-            GTEST_SKIP() << "Xvfb is not installed (make test installs it)";
-        }
-        xvfb_ = std::make_unique<Xvfb>();
-        ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
-        client_ = std::make_unique<XClient>(xvfb_->display());
-        ASSERT_TRUE(client_->connected());
-    }
-
     std::unique_ptr<ChildProcess> start(std::vector<std::string> args,
                                         std::optional<std::string> renderer = std::nullopt) {
         args.insert(args.begin(), LIVE_STANDIN);
@@ -54,8 +44,6 @@ class LiveShowWindow : public ::testing::Test {
     Window waitForPicture(ChildProcess& child) { return waitForStandinPicture(*client_, child); }
 
     TempDir dir_;
-    std::unique_ptr<Xvfb> xvfb_;
-    std::unique_ptr<XClient> client_;
 };
 
 struct Presenting {

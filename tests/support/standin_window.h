@@ -5,7 +5,10 @@
 #include "tests/support/child_process.h"
 #include "tests/support/x_display.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <memory>
 #include <thread>
 
 constexpr const char* STANDIN_TITLE = "Folded Realm!";
@@ -28,3 +31,21 @@ inline Window waitForStandinPicture(XClient& client, ChildProcess& child) {
     }
     return 0;
 }
+
+// A test with an X server of its own and a client connected to it; skipped
+// where Xvfb is not installed.
+class PrivateDisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!Xvfb::installed()) {
+            GTEST_SKIP() << "Xvfb is not installed (make test installs it)";
+        }
+        xvfb_ = std::make_unique<Xvfb>();
+        ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
+        client_ = std::make_unique<XClient>(xvfb_->display());
+        ASSERT_TRUE(client_->connected());
+    }
+
+    std::unique_ptr<Xvfb> xvfb_;
+    std::unique_ptr<XClient> client_;
+};

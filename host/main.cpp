@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     Options options;
     std::string error;
     if (!parseCommandLine(argc, argv, options, error)) {
-        std::fprintf(stderr, "show: %s\nTry 'show --help' for the options.\n", error.c_str());
+        std::fprintf(stderr, "show: %s (see show --help)\n", error.c_str());
         return EXIT_USAGE;
     }
     if (options.help) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -29,4 +30,11 @@ TEST(ShowProcess, BadOptionIsAOneLineUsageError) {
     const ShowRun r = runShow("--bogus");
     EXPECT_EQ(r.status, 64);
     EXPECT_NE(r.output.find("unknown option \"--bogus\""), std::string::npos);
+}
+
+TEST(ShowProcess, BadKeyScriptIsOneLineNamingTheItem) {
+    const ShowRun r = runShow("--capture /tmp --keys 10:39,oops");
+    EXPECT_EQ(r.status, 64);
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_NE(r.output.find("\"oops\""), std::string::npos) << r.output;
 }

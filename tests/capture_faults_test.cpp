@@ -175,7 +175,8 @@ TEST(CaptureFaults, SigintAndSigtermMidCaptureEndItLeavingNothing) {
         ASSERT_TRUE(midRun) << show.output();
         kill(show.pid(), signal);
         ASSERT_EQ(show.wait(60s), std::optional<int>(128 + signal)) << show.output();
-        EXPECT_EQ(show.output(), "show: stopped by signal " + std::to_string(signal) +
+        EXPECT_EQ(show.output(), std::string("show: stopped by ") +
+                                     (signal == SIGINT ? "SIGINT" : "SIGTERM") +
                                      "; unfinished files were removed\n");
         EXPECT_TRUE(entries(out).empty());
     }

@@ -21,8 +21,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 
@@ -217,8 +219,10 @@ int runCapture(const Options& options, const ShowEntry& show) {
         std::fprintf(stderr, "show: %s\n", e.what());
         return EXIT_OUTPUT_FAILED;
     } catch (const CaptureInterrupted& i) {
-        std::fprintf(stderr, "show: stopped by signal %d; unfinished files were removed\n",
-                     i.signal);
+        const std::string name = i.signal == SIGINT    ? "SIGINT"
+                                 : i.signal == SIGTERM ? "SIGTERM"
+                                                       : "signal " + std::to_string(i.signal);
+        std::fprintf(stderr, "show: stopped by %s; unfinished files were removed\n", name.c_str());
         return 128 + i.signal;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "show: the capture failed: %s\n", e.what());

@@ -29,16 +29,18 @@ inline void sampleRow(uint8_t* out, const uint8_t* src, uint16_t srcStart, uint3
         const __m128i iu = _mm_packs_epi32(_mm_srai_epi32(u0, 16), _mm_srai_epi32(u1, 16));
         const __m128i iv = _mm_packs_epi32(_mm_srai_epi32(v0, 16), _mm_srai_epi32(v1, 16));
         const __m128i off = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(iv, rowBytes), iu), start);
-        const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(off));
-        const uint64_t hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(off, off)));
-        out[x] = src[static_cast<uint16_t>(lo)];
-        out[x + 1] = src[static_cast<uint16_t>(lo >> 16)];
-        out[x + 2] = src[static_cast<uint16_t>(lo >> 32)];
-        out[x + 3] = src[static_cast<uint16_t>(lo >> 48)];
-        out[x + 4] = src[static_cast<uint16_t>(hi)];
-        out[x + 5] = src[static_cast<uint16_t>(hi >> 16)];
-        out[x + 6] = src[static_cast<uint16_t>(hi >> 32)];
-        out[x + 7] = src[static_cast<uint16_t>(hi >> 48)];
+        // Through memory: a load a sample costs less than moving and
+        // shifting each offset out of the register.
+        alignas(16) uint16_t o[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(o), off);
+        out[x] = src[o[0]];
+        out[x + 1] = src[o[1]];
+        out[x + 2] = src[o[2]];
+        out[x + 3] = src[o[3]];
+        out[x + 4] = src[o[4]];
+        out[x + 5] = src[o[5]];
+        out[x + 6] = src[o[6]];
+        out[x + 7] = src[o[7]];
         u0 = _mm_add_epi32(u0, a8);
         u1 = _mm_add_epi32(u1, a8);
         v0 = _mm_add_epi32(v0, b8);

@@ -44,14 +44,6 @@ uint8_t* Dos::address(uint16_t segment) {
     return memory_.data() + std::size_t{uint32_t(segment - FIRST_SEGMENT)} * 16;
 }
 
-uint32_t Dos::freeParagraphs() const {
-    uint32_t used = 0;
-    for (const auto& block : blocks_) {
-        used += block.second;
-    }
-    return paragraphs_ - used;
-}
-
 void Dos::writeLine(std::string_view text) {
     if (lineSink_) {
         lineSink_(text);

@@ -29,7 +29,6 @@ class Dos {
     uint16_t release(uint16_t segment);
     uint8_t* address(uint16_t segment);
     std::size_t blocksInUse() const { return blocks_.size(); }
-    uint32_t freeParagraphs() const;
 
     // The tick source reads vector 8 on its own thread while the show sets it.
     InterruptRoutine vector(uint8_t n) const { return vectors_[n].load(std::memory_order_acquire); }

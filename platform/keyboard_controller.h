@@ -26,7 +26,6 @@ class KeyboardController : public PortDevice {
     std::size_t pending() const { return queue_.size(); }
     // Codes the BIOS consumed because IRQ1 was open.
     uint32_t biosConsumed() const { return biosConsumed_; }
-    uint8_t systemControl() const { return systemControl_; }
     // True once after each read of the status port: the show polled.
     bool takeStatusPolled();
 

@@ -19,7 +19,6 @@ class Pit : public PortDevice {
     // The divisor in force; a programmed 0 counts as 65,536.
     uint32_t divisor() const { return divisor_.load(std::memory_order_acquire); }
     double rateHz() const { return double(INPUT_HZ) / divisor(); }
-    uint8_t lastCommand() const { return command_; }
 
     uint8_t readPort(uint16_t port) override;
     void writePort(uint16_t port, uint8_t value) override;

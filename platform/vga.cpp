@@ -18,7 +18,6 @@ void Vga::setMode(uint8_t mode) {
 uint8_t Vga::readPort(uint16_t port) {
     switch (port) {
     case ATTRIBUTE_PORT:
-        ++attributeReads_;
         return 0x00;
     case DAC_READ_INDEX_PORT:
         return 0x00; // DAC state: write mode

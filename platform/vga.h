@@ -33,7 +33,6 @@ class Vga : public PortDevice {
     const std::array<uint8_t, 768>& dac() const { return dac_; }
     // Bumped on every DAC data write, so a presenter can tell a palette change.
     uint32_t dacWrites() const { return dacWrites_; }
-    uint32_t attributeReads() const { return attributeReads_; }
 
     uint8_t readPort(uint16_t port) override;
     void writePort(uint16_t port, uint8_t value) override;
@@ -47,7 +46,6 @@ class Vga : public PortDevice {
     uint8_t readIndex_ = 0;
     uint8_t readComponent_ = 0;
     uint32_t dacWrites_ = 0;
-    uint32_t attributeReads_ = 0;
     std::function<void(uint8_t)> modeObserver_;
     PortClaim attribute_;
     PortClaim dacPorts_;

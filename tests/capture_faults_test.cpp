@@ -31,8 +31,9 @@ using namespace std::chrono_literals;
 class CaptureProcess : public ChildProcess {
   public:
     CaptureProcess(const fs::path& folder, const fs::path& out,
-                   const std::function<void()>& prepare, bool png = false)
-        : ChildProcess(arguments(out, png), {}, (folder / "output.txt").string(),
+                   const std::function<void()>& prepare, bool png = false,
+                   const fs::path& binary = SHOW_BINARY)
+        : ChildProcess(arguments(binary, out, png), {}, (folder / "output.txt").string(),
                        [folder, prepare] {
                            if (chdir(folder.c_str()) != 0) {
                                _exit(126);
@@ -41,8 +42,9 @@ class CaptureProcess : public ChildProcess {
                        }) {}
 
   private:
-    static std::vector<std::string> arguments(const fs::path& out, bool png) {
-        std::vector<std::string> argv{SHOW_BINARY, "--capture", out.string()};
+    static std::vector<std::string> arguments(const fs::path& binary, const fs::path& out,
+                                              bool png) {
+        std::vector<std::string> argv{binary.string(), "--capture", out.string()};
         if (png) {
             argv.emplace_back("--png");
         }
@@ -105,12 +107,21 @@ TEST(CaptureFaults, AFolderItMayNotWriteIsOneLineAndExit73) {
     fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read |
                              fs::perms::others_exec);
-    // Root writes anywhere, so the run is made as nobody.
-    CaptureProcess show(folder.dir.path(), out, [] {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-            _exit(125);
-        }
-    });
+    // Root writes anywhere, so the run is made as nobody, from a copy of the
+    // program in the open scratch folder: the build folder may be closed to
+    // other users.
+    const fs::path binary = folder.dir.path() / "show";
+    fs::copy_file(SHOW_BINARY, binary);
+    fs::permissions(binary, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    CaptureProcess show(
+        folder.dir.path(), out,
+        [] {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+                _exit(125);
+            }
+        },
+        false, binary);
     ASSERT_EQ(show.wait(60s), std::optional<int>(EXIT_OUTPUT_FAILED)) << show.output();
     EXPECT_EQ(show.output(),
               "show: cannot create " + (out / "frames.raw").string() + ": Permission denied\n");

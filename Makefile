@@ -8,7 +8,8 @@ JOBS       ?= $(shell nproc)
 WERROR     := $(if $(CI),ON,OFF)
 
 PACKAGES := cmake ninja-build pkg-config g++ make libsdl2-dev libadplug-dev librtmidi-dev \
-            libpng-dev libgtest-dev libbenchmark-dev xvfb xauth ffmpeg time
+            libpng-dev libgtest-dev libbenchmark-dev libfluidsynth-dev fluid-soundfont-gm \
+            xvfb xauth ffmpeg time
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 

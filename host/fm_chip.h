@@ -3,6 +3,7 @@
 // OplSink; samples come out as interleaved 16-bit stereo.
 #pragma once
 
+#include "host/sound_source.h"
 #include "platform/opl2.h"
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 class CNemuopl;
 
-class FmChip : public platform::OplSink {
+class FmChip : public platform::OplSink, public SoundSource {
   public:
     static constexpr uint32_t SAMPLE_RATE_HZ = 48000;
 
@@ -21,7 +22,7 @@ class FmChip : public platform::OplSink {
 
     void oplWrite(uint8_t reg, uint8_t value) override;
     // Renders frames stereo frames (2 x frames values) into out. Allocates nothing.
-    void render(int16_t* out, uint32_t frames);
+    void render(int16_t* out, uint32_t frames) override;
 
   private:
     std::unique_ptr<CNemuopl> chip_;

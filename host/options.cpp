@@ -95,6 +95,28 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
             options.dosMemoryKiB = kib;
         } else if (arg == "--no-midi-device") {
             options.noMidiDevice = true;
+        } else if (arg == "--sound") {
+            if (!value(text)) {
+                return false;
+            }
+            if (text == "fm") {
+                options.sound = Sound::Fm;
+            } else if (text == "midi") {
+                options.sound = Sound::Midi;
+            } else if (text == "both") {
+                options.sound = Sound::Both;
+            } else {
+                error = "--sound wants fm, midi or both, not \"" + text + "\"";
+                return false;
+            }
+        } else if (arg == "--soundfont") {
+            if (!value(options.soundfont)) {
+                return false;
+            }
+            if (options.soundfont.empty()) {
+                error = "--soundfont needs a file";
+                return false;
+            }
         } else if (arg == "--midi-port") {
             if (!value(options.midiPort)) {
                 return false;
@@ -117,6 +139,15 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
         }
     }
     const bool capture = !options.captureDir.empty();
+    if (options.noAudio && (options.sound != Sound::Fm || !options.soundfont.empty())) {
+        error = "--sound and --soundfont choose what is heard; --no-audio leaves all sound out";
+        return false;
+    }
+    if (options.noMidiDevice && soundHasMidi(options.sound)) {
+        error =
+            "--sound midi or both plays the MIDI interface's part; --no-midi-device leaves it out";
+        return false;
+    }
     if (!capture && (sawKeys || options.png || !options.videoFile.empty())) {
         error = "--keys, --png and --video go with --capture DIR";
         return false;
@@ -138,6 +169,9 @@ std::string usageText() {
            "  --video FILE         also encode a video with sound (needs ffmpeg)\n"
            "  --png                also write every frame as a PNG\n"
            "  --dos-memory KIB     conventional memory DOS offers for blocks (default 640)\n"
+           "  --sound fm|midi|both what is heard: the FM chip (default), the MIDI part\n"
+           "                       through the built-in synthesizer, or both mixed\n"
+           "  --soundfont FILE     the SoundFont for the MIDI part (default: FluidR3_GM)\n"
            "  --no-midi-device     the PC has no MIDI interface\n"
            "  --midi-port NAME     send MIDI to this existing port instead of a virtual one\n"
            "  --fullscreen         start in full screen (Alt+Enter toggles)\n"

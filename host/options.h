@@ -12,6 +12,17 @@ struct ScriptedKey {
     bool operator==(const ScriptedKey&) const = default;
 };
 
+// What the speakers play: the FM chip, the MIDI part through the built-in
+// synthesizer, or both mixed.
+enum class Sound { Fm, Midi, Both };
+
+constexpr bool soundHasFm(Sound s) {
+    return s != Sound::Midi;
+}
+constexpr bool soundHasMidi(Sound s) {
+    return s != Sound::Fm;
+}
+
 struct Options {
     bool help = false;
     bool version = false;
@@ -22,7 +33,9 @@ struct Options {
     bool png = false;      // capture only
     uint32_t dosMemoryKiB = 640;
     bool noMidiDevice = false;
-    std::string midiPort; // live only; empty: a virtual port
+    Sound sound = Sound::Fm;
+    std::string soundfont; // empty: the default one
+    std::string midiPort;  // live only; empty: a virtual port
     bool fullscreen = false;
     int scale = 0; // 0: the largest that fits the desktop
 };

@@ -1,5 +1,5 @@
 #include "host/live/midi/byte_ring.h"
-#include "host/live/midi/midi_messages.h"
+#include "host/midi_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,41 @@ constexpr std::size_t BATCH_EVENTS = 1024;
 constexpr uint32_t BUFFER_FRAMES = 4096;
 } // namespace
 
-AudioThread::AudioThread(const std::filesystem::path& dir)
-    : chip_(AUDIO_RATE_HZ), wav_(dir, AUDIO_RATE_HZ), ring_(RING_EVENTS),
+namespace {
+
+class FmSound : public TimedSound {
+  public:
+    FmSound() : chip_(AUDIO_RATE_HZ) {}
+    void render(int16_t* out, uint32_t frames) override { chip_.render(out, frames); }
+    void input(uint8_t reg, uint8_t value) override { chip_.oplWrite(reg, value); }
+
+  private:
+    FmChip chip_;
+};
+
+class SynthSound : public TimedSound {
+  public:
+    explicit SynthSound(std::unique_ptr<MidiSynth> synth) : synth_(std::move(synth)) {}
+    void render(int16_t* out, uint32_t frames) override { synth_->render(out, frames); }
+    void input(uint8_t byte, uint8_t) override { synth_->midiByte(byte); }
+
+  private:
+    std::unique_ptr<MidiSynth> synth_;
+};
+
+} // namespace
+
+std::unique_ptr<TimedSound> fmSound() {
+    return std::make_unique<FmSound>();
+}
+
+std::unique_ptr<TimedSound> synthSound(std::unique_ptr<MidiSynth> synth) {
+    return std::make_unique<SynthSound>(std::move(synth));
+}
+
+AudioThread::AudioThread(const std::filesystem::path& dir, const std::string& fileName,
+                         std::unique_ptr<TimedSound> sound)
+    : sound_(std::move(sound)), wav_(dir, fileName, AUDIO_RATE_HZ), ring_(RING_EVENTS),
       buffer_(new int16_t[2 * BUFFER_FRAMES]), thread_([this] { run(); }) {}
 
 AudioThread::~AudioThread() {
@@ -34,7 +67,7 @@ void AudioThread::renderTo(uint64_t sample) {
     while (sample_ < sample) {
         const uint32_t n =
             static_cast<uint32_t>(std::min<uint64_t>(sample - sample_, BUFFER_FRAMES));
-        chip_.render(buffer_.get(), n);
+        sound_->render(buffer_.get(), n);
         wav_.samples(buffer_.get(), n);
         sample_ += n;
         samplesDone_.store(sample_, std::memory_order_relaxed);
@@ -53,7 +86,7 @@ void AudioThread::run() {
                 const Event& e = ring_.at(i);
                 renderTo(tickSample(e.tick, AUDIO_RATE_HZ));
                 if (e.isWrite) {
-                    chip_.oplWrite(e.reg, e.value);
+                    sound_->input(e.a, e.b);
                 }
             }
             ring_.release(n);

@@ -1,13 +1,15 @@
-// The FM chip's sound, rendered on a thread of its own: the show's thread
-// hands over each register write with its tick through a lock-free ring, and
-// the emulator renders up to the sample where that tick begins before it
-// applies the write, so every write sounds at the exact sample of its tick.
-// The samples go to audio.wav.
+// A sound of the capture, rendered on a thread of its own: the show's thread
+// hands over each input (an FM register write, a MIDI byte) with its tick
+// through a lock-free ring, and the sound renders up to the sample where
+// that tick begins before it takes the input, so every input sounds at the
+// exact sample of its tick. The FM chip goes to audio.wav, the built-in
+// synthesizer to midi.wav, each on a thread of its own.
 #pragma once
 
 #include "host/capture/spsc_ring.h"
 #include "host/capture/wav_writer.h"
 #include "host/fm_chip.h"
+#include "host/midi_synth.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,16 +18,29 @@
 #include <string>
 #include <thread>
 
+// What an AudioThread renders and feeds its inputs to.
+class TimedSound : public SoundSource {
+  public:
+    virtual void input(uint8_t a, uint8_t b) = 0;
+};
+
+// The FM chip: inputs are (register, value).
+std::unique_ptr<TimedSound> fmSound();
+// The built-in synthesizer: inputs are (MIDI byte, unused).
+std::unique_ptr<TimedSound> synthSound(std::unique_ptr<MidiSynth> synth);
+
 class AudioThread {
   public:
-    explicit AudioThread(const std::filesystem::path& dir);
+    // fileName: audio.wav or midi.wav, in dir.
+    AudioThread(const std::filesystem::path& dir, const std::string& fileName,
+                std::unique_ptr<TimedSound> sound);
     ~AudioThread();
     AudioThread(const AudioThread&) = delete;
     AudioThread& operator=(const AudioThread&) = delete;
 
-    // Show's thread: a chip write made during tick tick (0: before the first).
-    void write(uint64_t tick, uint8_t reg, uint8_t value) {
-        ring_.claim() = Event{static_cast<uint32_t>(tick), reg, value, true};
+    // Show's thread: an input made during tick tick (0: before the first).
+    void write(uint64_t tick, uint8_t a, uint8_t b = 0) {
+        ring_.claim() = Event{static_cast<uint32_t>(tick), a, b, true};
     }
     // Show's thread: every write so far may be rendered.
     void publish() { ring_.publish(); }
@@ -46,8 +61,8 @@ class AudioThread {
   private:
     struct Event {
         uint32_t tick;
-        uint8_t reg;
-        uint8_t value;
+        uint8_t a;
+        uint8_t b;
         bool isWrite; // false: only render up to the tick
     };
 
@@ -55,7 +70,7 @@ class AudioThread {
     void renderTo(uint64_t sample);
     void stop();
 
-    FmChip chip_;
+    std::unique_ptr<TimedSound> sound_;
     WavWriter wav_;
     SpscRing<Event> ring_;
     std::unique_ptr<int16_t[]> buffer_;

@@ -13,6 +13,8 @@
 #include "host/capture/vgm_writer.h"
 #include "host/capture/video_encoder.h"
 #include "host/capture/virtual_time.h"
+#include "host/note_offs_on_reset.h"
+#include "host/sound_setup.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
 #include "show/show_main.h"
@@ -67,17 +69,38 @@ class OplTap : public platform::OplSink {
     AudioThread* audio_;
 };
 
+// Every MIDI byte goes to midi.mid and, with the MIDI part heard, the
+// synthesizer.
 class MidiTap : public platform::MidiSink {
   public:
-    MidiTap(const uint64_t& tick, MidiWriter& midi) : tick_(tick), midi_(midi) {}
-    void midiByte(uint8_t byte) override { midi_.byte(tick_, byte); }
+    MidiTap(const uint64_t& tick, MidiWriter& midi, AudioThread* synth)
+        : tick_(tick), midi_(midi), synth_(synth) {}
+    void midiByte(uint8_t byte) override {
+        midi_.byte(tick_, byte);
+        if (synth_ != nullptr) {
+            synth_->write(tick_, byte);
+        }
+    }
 
   private:
     const uint64_t& tick_;
     MidiWriter& midi_;
+    AudioThread* synth_;
 };
 
-int capture(const Options& options, const ShowEntry& show) {
+// What --video carries: the files --sound names.
+std::vector<std::string> heardFiles(bool withAudio, Sound sound) {
+    std::vector<std::string> files;
+    if (withAudio && soundHasFm(sound)) {
+        files.push_back("audio.wav");
+    }
+    if (withAudio && soundHasMidi(sound)) {
+        files.push_back("midi.wav");
+    }
+    return files;
+}
+
+int capture(const Options& options, SoundSetup sound, const ShowEntry& show) {
     const std::filesystem::path dir = options.captureDir;
     const bool withAudio = !options.noAudio;
 
@@ -98,7 +121,11 @@ int capture(const Options& options, const ShowEntry& show) {
     AtomicFile json(dir, "capture.json");
     std::optional<AudioThread> audio;
     if (withAudio) {
-        audio.emplace(dir);
+        audio.emplace(dir, "audio.wav", fmSound());
+    }
+    std::optional<AudioThread> synth;
+    if (withAudio && sound.synth) {
+        synth.emplace(dir, "midi.wav", synthSound(std::move(sound.synth)));
     }
     std::vector<FrameSink*> sinks = {&raw};
     if (png) {
@@ -126,16 +153,22 @@ int capture(const Options& options, const ShowEntry& show) {
     // The tick the show is in: 0 before the first, the last one after it.
     uint64_t tick = 0;
     OplTap oplTap(tick, vgm, audio ? &*audio : nullptr);
-    MidiTap midiTap(tick, midi);
+    MidiTap midiTap(tick, midi, synth ? &*synth : nullptr);
+    // A System Reset cannot be stored in midi.mid: the notes it would end
+    // are ended before it, in the file and in the synthesizer alike.
+    NoteOffsOnReset midiMend(midiTap);
     machine.opl().setSink(&oplTap);
-    machine.mpu().setSink(&midiTap);
+    machine.mpu().setSink(&midiMend);
 
     auto showSecondsDone = [&] {
-        const double shown = tickSeconds(tick);
-        if (!audio) {
-            return shown;
+        double shown = tickSeconds(tick);
+        for (const auto* thread : {&audio, &synth}) {
+            if (*thread) {
+                shown =
+                    std::min(shown, static_cast<double>((*thread)->samplesDone()) / AUDIO_RATE_HZ);
+            }
         }
-        return std::min(shown, static_cast<double>(audio->samplesDone()) / AUDIO_RATE_HZ);
+        return shown;
     };
 
     ticks.setTickObserver([&](uint64_t n) {
@@ -144,6 +177,9 @@ int capture(const Options& options, const ShowEntry& show) {
         if (audio) {
             audio->publish(); // the writes of the ticks before are all in
         }
+        if (synth) {
+            synth->publish();
+        }
     });
     ticks.setFrameObserver([&](uint32_t frame) {
         if (frames.failed()) {
@@ -151,6 +187,9 @@ int capture(const Options& options, const ShowEntry& show) {
         }
         if (audio && audio->failed()) {
             audio->finish(tick);
+        }
+        if (synth && synth->failed()) {
+            synth->finish(tick);
         }
         frames.record(machine.vga().memory(), machine.vga().dac());
         summary.frameTicks.push_back(ticks.ticks());
@@ -171,16 +210,19 @@ int capture(const Options& options, const ShowEntry& show) {
 
     vgm.close(summary.ticks);
     midi.close(summary.ticks);
-    if (audio) {
-        audio->end(summary.ticks);
-        // The emulator may still be behind: keep the bar moving and an
-        // eye on signals meanwhile.
-        while (!audio->done()) {
+    for (auto* thread : {&audio, &synth}) {
+        if (!*thread) {
+            continue;
+        }
+        (*thread)->end(summary.ticks);
+        // The sound may still be behind: keep the bar moving and an eye on
+        // signals meanwhile.
+        while (!(*thread)->done()) {
             checkSignals();
             progress.capture(summary.frames, showSecondsDone());
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        audio->finish(summary.ticks);
+        (*thread)->finish(summary.ticks);
     }
     frames.finish();
     const std::string text = captureJson(summary);
@@ -200,11 +242,15 @@ int capture(const Options& options, const ShowEntry& show) {
     if (audio) {
         audio->publishFile();
     }
+    if (synth) {
+        synth->publishFile();
+    }
     json.publish();
 
     if (video) {
         const uint64_t samples = tickSample(summary.ticks + 1, AUDIO_RATE_HZ);
-        video->encode(dir, summary, samples, withAudio, progress, CaptureSignals::received());
+        video->encode(dir, summary, samples, heardFiles(withAudio, sound.sound), progress,
+                      CaptureSignals::received());
     }
     return summary.exitCode;
 }
@@ -212,9 +258,20 @@ int capture(const Options& options, const ShowEntry& show) {
 } // namespace
 
 int runCapture(const Options& options, const ShowEntry& show) {
+    // A SoundFont that cannot be had is a bad command line, found before
+    // any work; a missing default one leaves the FM chip alone.
+    SoundSetup sound;
+    std::string error;
+    if (!setUpSound(options, AUDIO_RATE_HZ, sound, error)) {
+        std::fprintf(stderr, "show: %s\n", error.c_str());
+        return EXIT_USAGE;
+    }
+    if (!sound.warning.empty()) {
+        std::fprintf(stderr, "%s\n", sound.warning.c_str());
+    }
     CaptureSignals signals;
     try {
-        return capture(options, show);
+        return capture(options, std::move(sound), show);
     } catch (const CaptureError& e) {
         std::fprintf(stderr, "show: %s\n", e.what());
         return EXIT_OUTPUT_FAILED;

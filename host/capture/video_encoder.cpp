@@ -220,8 +220,8 @@ uint64_t VideoEncoder::videoFrames(uint64_t audioSamples) {
 }
 
 void VideoEncoder::encode(const std::filesystem::path& dir, const CaptureSummary& summary,
-                          uint64_t audioSamples, bool withAudio, ProgressBar& progress,
-                          const volatile std::sig_atomic_t& interrupted) {
+                          uint64_t audioSamples, const std::vector<std::string>& audioFiles,
+                          ProgressBar& progress, const volatile std::sig_atomic_t& interrupted) {
     const std::filesystem::path framesPath = dir / "frames.raw";
     const std::filesystem::path palettesPath = dir / "palettes.raw";
     File frames = openForReading(framesPath);
@@ -236,11 +236,17 @@ void VideoEncoder::encode(const std::filesystem::path& dir, const CaptureSummary
         "-video_size", std::to_string(VIDEO_WIDTH) + "x" + std::to_string(VIDEO_HEIGHT),
         "-framerate",  std::to_string(FPS),
         "-i",          "pipe:0"};
-    if (withAudio) {
-        args.insert(args.end(), {"-i", ffmpegFileName(dir / "audio.wav")});
+    const bool withAudio = !audioFiles.empty();
+    for (const std::string& name : audioFiles) {
+        args.insert(args.end(), {"-i", ffmpegFileName(dir / name)});
     }
     args.insert(args.end(), {"-map", "0:v:0"});
-    if (withAudio) {
+    if (audioFiles.size() == 2) {
+        // Summed as the speakers hear them live: each file has its level.
+        args.insert(args.end(), {"-filter_complex",
+                                 "[1:a][2:a]amix=inputs=2:duration=longest:normalize=0[sound]",
+                                 "-map", "[sound]"});
+    } else if (withAudio) {
         args.insert(args.end(), {"-map", "1:a:0"});
     }
     args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt",

@@ -1,4 +1,4 @@
-// --video FILE: the captured frames and audio.wav, encoded by ffmpeg into a
+// --video FILE: the captured frames and the sound --sound names, encoded by ffmpeg into a
 // constant 30 fps video at 1600x1200 (each pixel 5 wide and 6 high, so the
 // 320x200 picture fills 4:3 exactly), H.264 with AAC sound. The container
 // follows FILE's extension, MP4 when it has none. ffmpeg runs after the
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class VideoEncoder {
   public:
@@ -36,10 +37,12 @@ class VideoEncoder {
     // Video frames for audioSamples samples at 48,000 Hz, rounded up.
     static uint64_t videoFrames(uint64_t audioSamples);
 
-    // Encodes the capture in dir and gives FILE its name; throws CaptureError.
+    // Encodes the capture in dir with the sound of audioFiles (none, one, or
+    // two mixed at their own levels) and gives FILE its name; throws
+    // CaptureError.
     void encode(const std::filesystem::path& dir, const CaptureSummary& summary,
-                uint64_t audioSamples, bool withAudio, ProgressBar& progress,
-                const volatile std::sig_atomic_t& interrupted);
+                uint64_t audioSamples, const std::vector<std::string>& audioFiles,
+                ProgressBar& progress, const volatile std::sig_atomic_t& interrupted);
 
   private:
     std::string ffmpeg_;

@@ -1,17 +1,19 @@
-// audio.wav: 16-bit stereo PCM. The header's sizes are filled in by close().
+// audio.wav and midi.wav: 16-bit stereo PCM. The header's sizes are filled
+// in by close().
 #pragma once
 
 #include "host/capture/atomic_file.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 class WavWriter {
   public:
     static constexpr uint32_t HEADER_BYTES = 44;
     static constexpr uint16_t CHANNELS = 2;
 
-    WavWriter(const std::filesystem::path& dir, uint32_t rateHz);
+    WavWriter(const std::filesystem::path& dir, const std::string& name, uint32_t rateHz);
 
     // frames interleaved stereo frames (2 x frames values).
     void samples(const int16_t* stereo, uint32_t frames);

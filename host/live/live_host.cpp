@@ -13,6 +13,9 @@
 #include "host/live/timing_report.h"
 #include "host/live/video/live_window.h"
 #include "host/live/video/video_system.h"
+#include "host/midi_tee.h"
+#include "host/note_offs_on_reset.h"
+#include "host/sound_setup.h"
 #include "platform/machine.h"
 #include "scenes/opening.h"
 #include "show/show_state.h"
@@ -237,24 +240,42 @@ int runLive(const Options& options, std::function<int()> show) {
     // (no font, no memory) prints the show's own line and nothing else.
     std::vector<std::string> warnings;
 
+    // A SoundFont that cannot be had is a bad command line: said before
+    // anything else happens.
+    SoundSetup sound;
+    std::string soundError;
+    if (!setUpSound(options, TickedAudio::SAMPLE_RATE_HZ, sound, soundError)) {
+        std::fprintf(stderr, "show: %s\n", soundError.c_str());
+        return EXIT_USAGE;
+    }
+    if (!sound.warning.empty()) {
+        warnings.push_back(sound.warning);
+    }
+    MidiSynth* synth = sound.synth.get();
+
     std::unique_ptr<MidiOut> midi;
     if (!options.noMidiDevice) {
         std::string reason;
         midi = MidiOut::open(OPENING_TITLE, options.midiPort, reason);
         if (!midi) {
-            warnings.push_back("show: no MIDI output (" + reason +
-                               "); the MIDI interface is absent");
+            warnings.push_back("show: no MIDI output (" + reason + "); " +
+                               (synth ? "the MIDI part plays on the built-in synthesizer only"
+                                      : "the MIDI interface is absent"));
         }
     }
     platform::MachineConfig config;
     config.dosMemoryKiB = options.dosMemoryKiB;
-    config.mpuPresent = midi != nullptr;
+    config.mpuPresent = midi != nullptr || synth != nullptr;
     platform::Machine machine(config);
     platform::InstalledMachine installed(machine);
 
+    // MIDI goes to the port and the synthesizer, the notes a System Reset
+    // would leave hanging ended first.
+    MidiTee midiTee(midi.get(), synth);
+    NoteOffsOnReset midiMend(midiTee);
     std::optional<GuardedMidiSink> midiSink;
-    if (midi) {
-        midiSink.emplace(machine.interruptFlag(), *midi);
+    if (config.mpuPresent) {
+        midiSink.emplace(machine.interruptFlag(), midiMend);
         machine.mpu().setSink(&*midiSink);
     }
     Doorbell ticked;
@@ -262,10 +283,12 @@ int runLive(const Options& options, std::function<int()> show) {
     std::optional<GuardedOplSink> fmSink;
     std::optional<TickedAudio> audio;
     if (!options.noAudio) {
-        fm.emplace();
-        fmSink.emplace(machine.interruptFlag(), *fm);
-        machine.opl().setSink(&*fmSink);
-        audio.emplace(machine, *fm, ticked);
+        if (soundHasFm(sound.sound)) {
+            fm.emplace();
+            fmSink.emplace(machine.interruptFlag(), *fm);
+            machine.opl().setSink(&*fmSink);
+        }
+        audio.emplace(machine, fm ? &*fm : nullptr, synth, ticked);
         audio->measureChip(timing);
     }
 

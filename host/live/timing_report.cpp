@@ -102,12 +102,18 @@ void TimingReport::print(const TickedAudio* audio) const {
         std::fprintf(stderr,
                      "show: timing: FM emulator %.2f s for %.2f s of audio: %.2f%% of one core\n",
                      audio->chipSeconds(), audioSeconds, 100 * audio->chipSeconds() / wall);
+        std::fprintf(stderr,
+                     "show: timing: synthesizer %.2f s for %.2f s of audio: %.2f%% of one core; "
+                     "%llu frames left out over its budget\n",
+                     audio->synthSeconds(), audioSeconds, 100 * audio->synthSeconds() / wall,
+                     static_cast<unsigned long long>(audio->synthSkippedFrames()));
         const double periodMs = 1000.0 * stats->callbackFrames / FmChip::SAMPLE_RATE_HZ;
         std::fprintf(stderr,
                      "show: timing: audio on %s, %u frames a callback (%.1f ms), latency about "
-                     "%.1f ms, %llu callbacks, longest %.2f ms\n",
+                     "%.1f ms, %llu callbacks, longest %.2f ms (%.1f%% of its period)\n",
                      stats->driver.c_str(), stats->callbackFrames, periodMs, 2 * periodMs,
                      static_cast<unsigned long long>(stats->callbacks),
-                     1000 * stats->longestCallbackSeconds);
+                     1000 * stats->longestCallbackSeconds,
+                     100 * 1000 * stats->longestCallbackSeconds / periodMs);
     }
 }

@@ -1,5 +1,7 @@
 #include "host/live/clock/audio_output.h"
 
+#include "host/fm_chip.h"
+
 #include <chrono>
 
 std::unique_ptr<AudioOutput> AudioOutput::open(TickedAudio& audio, std::string& reason) {

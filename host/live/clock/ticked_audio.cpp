@@ -1,6 +1,7 @@
 #include "host/live/clock/ticked_audio.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -11,21 +12,33 @@ uint64_t threadCpuNanoseconds() {
     return uint64_t(t.tv_sec) * 1'000'000'000u + uint64_t(t.tv_nsec);
 }
 
+uint64_t monotonicNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return uint64_t(t.tv_sec) * 1'000'000'000u + uint64_t(t.tv_nsec);
+}
+
+int16_t saturated(int32_t v) {
+    return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
+}
+
 } // namespace
 
-TickedAudio::TickedAudio(platform::Machine& machine, FmChip& chip, Doorbell& ticked,
-                         uint32_t sampleRateHz)
-    : machine_(machine), chip_(chip), ticked_(ticked), schedule_(sampleRateHz),
+TickedAudio::TickedAudio(platform::Machine& machine, SoundSource* fm, SoundSource* synth,
+                         Doorbell& ticked, uint32_t sampleRateHz)
+    : machine_(machine), fm_(fm), synth_(synth), ticked_(ticked), schedule_(sampleRateHz),
       sampleClock_(sampleRateHz),
-      framesToTick_(std::max<uint32_t>(1, schedule_.samplesToNextTick(machine.pit().divisor()))) {}
+      framesToTick_(std::max<uint32_t>(1, schedule_.samplesToNextTick(machine.pit().divisor()))),
+      now_(monotonicNanoseconds) {}
 
 void TickedAudio::render(int16_t* out, uint32_t frames) {
     sampleClock_.callbackStarts(SampleClock::Clock::now(), framesRendered_);
+    synthBudgetNs_ = static_cast<uint64_t>(SYNTH_BUDGET_SHARE * 1e9 * frames / schedule_.rateHz());
     uint64_t sample = framesRendered_;
     framesRendered_ += frames;
     while (frames > 0) {
         const uint32_t n = std::min(frames, framesToTick_);
-        renderChip(out, n);
+        renderSources(out, n);
         out += 2 * n;
         frames -= n;
         sample += n;
@@ -41,13 +54,40 @@ void TickedAudio::render(int16_t* out, uint32_t frames) {
     }
 }
 
-void TickedAudio::renderChip(int16_t* out, uint32_t frames) {
+void TickedAudio::renderSources(int16_t* out, uint32_t frames) {
     platform::InterruptsDisabled cli(machine_.interruptFlag());
-    if (!measureChip_) {
-        chip_.render(out, frames);
-        return;
+    if (fm_ == nullptr) {
+        std::memset(out, 0, sizeof(int16_t) * 2 * frames);
+    } else if (!measureChip_) {
+        fm_->render(out, frames);
+    } else {
+        const uint64_t start = threadCpuNanoseconds();
+        fm_->render(out, frames);
+        chipNanoseconds_ += threadCpuNanoseconds() - start;
     }
-    const uint64_t start = threadCpuNanoseconds();
-    chip_.render(out, frames);
-    chipNanoseconds_ += threadCpuNanoseconds() - start;
+    if (synth_ != nullptr) {
+        mixSynth(out, frames);
+    }
+}
+
+void TickedAudio::mixSynth(int16_t* out, uint32_t frames) {
+    while (frames > 0) {
+        if (synthBudgetNs_ == 0) {
+            // Over budget: the MIDI part sits out the rest of this callback
+            // and goes on from where it was in the next.
+            synthSkipped_ += frames;
+            return;
+        }
+        const uint32_t n = std::min(frames, SYNTH_STEP_FRAMES);
+        const uint64_t start = now_();
+        synth_->render(synthStep_.data(), n);
+        const uint64_t took = now_() - start;
+        synthNanoseconds_ += took;
+        synthBudgetNs_ -= std::min(took, synthBudgetNs_);
+        for (uint32_t i = 0; i < 2 * n; ++i) {
+            out[i] = saturated(int32_t{out[i]} + synthStep_[i]);
+        }
+        out += 2 * n;
+        frames -= n;
+    }
 }

@@ -1,23 +1,41 @@
 // The audio clock as the master: renders the FM chip and, at every PIT tick
 // boundary the samples cross, runs the timer interrupt right there, so the
 // register writes of a tick reach the chip at the first sample of that tick.
+// The built-in synthesizer, when it plays, is rendered in the same steps and
+// mixed in: the MIDI bytes a tick sends reach it before that tick's first
+// sample is rendered, so FM and MIDI stay in step.
 // render() runs in the audio callback: it allocates nothing, takes no lock
 // but the interrupt flag and never waits on the show's thread.
 #pragma once
 
-#include "host/fm_chip.h"
 #include "host/live/clock/doorbell.h"
 #include "host/live/clock/sample_clock.h"
 #include "host/live/clock/tick_due.h"
+#include "host/sound_source.h"
 #include "host/tick_schedule.h"
 #include "platform/machine.h"
 
+#include <array>
 #include <cstdint>
 
 class TickedAudio {
   public:
-    TickedAudio(platform::Machine& machine, FmChip& chip, Doorbell& ticked,
-                uint32_t sampleRateHz = FmChip::SAMPLE_RATE_HZ);
+    static constexpr uint32_t SAMPLE_RATE_HZ = 48000;
+    // The synthesizer may take at most this share of a callback's audio
+    // time; past it, the rest of that callback goes without the MIDI part,
+    // so a synthesizer that cannot keep up never delays the ticks or the FM
+    // chip.
+    static constexpr double SYNTH_BUDGET_SHARE = 0.2;
+    // The steps the synthesizer is rendered in, the budget checked after each.
+    static constexpr uint32_t SYNTH_STEP_FRAMES = 64;
+    using NowNs = uint64_t (*)();
+
+    // fm, synth: what the speakers play; either may be absent (silence).
+    TickedAudio(platform::Machine& machine, SoundSource* fm, SoundSource* synth, Doorbell& ticked,
+                uint32_t sampleRateHz = SAMPLE_RATE_HZ);
+    TickedAudio(platform::Machine& machine, SoundSource& fm, Doorbell& ticked,
+                uint32_t sampleRateHz = SAMPLE_RATE_HZ)
+        : TickedAudio(machine, &fm, nullptr, ticked, sampleRateHz) {}
 
     // Fills frames interleaved stereo frames, running the ticks they cross.
     void render(int16_t* out, uint32_t frames);
@@ -25,16 +43,24 @@ class TickedAudio {
     // Seconds of processor time spent inside the FM chip, when measured.
     void measureChip(bool on) { measureChip_ = on; }
     double chipSeconds() const { return chipNanoseconds_ * 1e-9; }
+    // Seconds (wall) the synthesizer took, and the frames it was left out of.
+    double synthSeconds() const { return synthNanoseconds_ * 1e-9; }
+    uint64_t synthSkippedFrames() const { return synthSkipped_; }
     uint64_t framesRendered() const { return framesRendered_; }
     // When the latest tick's first sample is due, by the callbacks' start
     // times: a steady offset from when it is heard.
     const TickDue& tickDue() const { return tickDue_; }
 
+    // The clock the synthesizer's budget is kept by (tests give their own).
+    void setClock(NowNs now) { now_ = now; }
+
   private:
-    void renderChip(int16_t* out, uint32_t frames);
+    void renderSources(int16_t* out, uint32_t frames);
+    void mixSynth(int16_t* out, uint32_t frames);
 
     platform::Machine& machine_;
-    FmChip& chip_;
+    SoundSource* fm_;
+    SoundSource* synth_;
     Doorbell& ticked_;
     TickSchedule schedule_;
     SampleClock sampleClock_;
@@ -43,4 +69,9 @@ class TickedAudio {
     bool measureChip_ = false;
     uint64_t chipNanoseconds_ = 0;
     uint64_t framesRendered_ = 0;
+    NowNs now_;
+    uint64_t synthBudgetNs_ = 0; // left in this callback
+    uint64_t synthNanoseconds_ = 0;
+    uint64_t synthSkipped_ = 0;
+    std::array<int16_t, 2 * SYNTH_STEP_FRAMES> synthStep_{};
 };

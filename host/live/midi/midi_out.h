@@ -8,7 +8,7 @@
 
 #include "host/live/clock/doorbell.h"
 #include "host/live/midi/byte_ring.h"
-#include "host/live/midi/midi_messages.h"
+#include "host/midi_messages.h"
 #include "platform/mpu401.h"
 
 #include <atomic>

@@ -9,7 +9,31 @@ namespace {
 constexpr int FIRST_NOTE = 13;
 constexpr int A4_NOTE = 69;
 constexpr double A4_HZ = 440.0;
+constexpr uint32_t EMULATOR_CHIP_RATE_HZ = 49716;
+constexpr uint32_t EMULATOR_STEP_ONE = 1024;
+
+// Chip samples the emulator takes per second when it gives outputRateHz.
+double emulatedChipRateHz(uint32_t outputRateHz) {
+    const uint64_t step = uint64_t{outputRateHz} * EMULATOR_STEP_ONE / EMULATOR_CHIP_RATE_HZ;
+    return double(outputRateHz) * EMULATOR_STEP_ONE / double(step);
+}
 } // namespace
+
+double fmEmulatorCents(uint32_t outputRateHz) {
+    return 1200.0 * std::log2(emulatedChipRateHz(outputRateHz) / FM_SAMPLE_RATE_HZ);
+}
+
+double fmHeardFrequencyHz(unsigned fnumber, unsigned block, uint32_t outputRateHz) {
+    return fmFrequencyHz(fnumber, block) * emulatedChipRateHz(outputRateHz) / FM_SAMPLE_RATE_HZ;
+}
+
+std::array<double, 12> heardTuningCents(uint32_t outputRateHz) {
+    std::array<double, 12> cents = fmTuningCents();
+    for (double& c : cents) {
+        c += fmEmulatorCents(outputRateHz);
+    }
+    return cents;
+}
 
 double fmFrequencyHz(unsigned fnumber, unsigned block) {
     return fnumber * std::ldexp(FM_SAMPLE_RATE_HZ, static_cast<int>(block)) / 1048576.0;

@@ -51,6 +51,33 @@ bool readable(const std::string& path, std::string& reason) {
     return true;
 }
 
+// The SoundFont loaders' libraries write some complaints straight to the
+// terminal; while the synthesizer starts and loads, standard error goes
+// nowhere, and what went wrong is told in our one line.
+class StderrSilenced {
+  public:
+    StderrSilenced() : saved_(::dup(STDERR_FILENO)) {
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) {
+            ::dup2(null, STDERR_FILENO);
+        }
+        if (null >= 0) {
+            ::close(null);
+        }
+    }
+    ~StderrSilenced() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    StderrSilenced(const StderrSilenced&) = delete;
+    StderrSilenced& operator=(const StderrSilenced&) = delete;
+
+  private:
+    int saved_;
+};
+
 int16_t toSample(float value) {
     const float scaled = std::nearbyint(value * MidiSynth::OUTPUT_GAIN * 32768.0f);
     return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
@@ -70,6 +97,7 @@ std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_
     }
     std::lock_guard lock(logMutex);
     quietLog();
+    StderrSilenced quiet;
     lastError.clear();
     std::unique_ptr<MidiSynth> synth(new MidiSynth());
     synth->settings_ = new_fluid_settings();
@@ -92,13 +120,17 @@ std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_
         reason = "the synthesizer could not start" + (lastError.empty() ? "" : ": " + lastError);
         return nullptr;
     }
-    if (fluid_is_soundfont(soundfont.c_str()) == 0 ||
-        fluid_synth_sfload(synth->synth_, soundfont.c_str(), 1) == FLUID_FAILED) {
-        reason = "the synthesizer refused the soundfont " + soundfont + " (" +
-                 (lastError.empty() ? std::string("not a SoundFont file") : lastError) + ")";
+    if (fluid_is_soundfont(soundfont.c_str()) == 0) {
+        reason = "the synthesizer refused the soundfont " + soundfont + ": not a SoundFont file";
         return nullptr;
     }
-    const std::array<double, 12> cents = fmTuningCents();
+    lastError.clear();
+    if (fluid_synth_sfload(synth->synth_, soundfont.c_str(), 1) == FLUID_FAILED) {
+        reason = "the synthesizer refused the soundfont " + soundfont + ": " +
+                 (lastError.empty() ? std::string("it could not be loaded") : lastError);
+        return nullptr;
+    }
+    const std::array<double, 12> cents = heardTuningCents(rateHz);
     if (fluid_synth_activate_octave_tuning(synth->synth_, TUNING_BANK, TUNING_PROGRAM, "FM chip",
                                            cents.data(), 0) != FLUID_OK) {
         reason = "the synthesizer could not be tuned";

@@ -3,7 +3,8 @@
 // stereo beside the FM chip. Settings are fixed and synthesis runs on the
 // caller's thread alone, so the same bytes at the same samples give the same
 // samples on every run and machine. It is tuned note by note to the FM
-// chip's F-numbers (fm_tuning.h), so the two never beat.
+// chip's F-numbers as the emulator plays them (fm_tuning.h), so the two
+// never beat.
 //
 // Not thread-safe: the caller serialises midiByte, render, silence and
 // reset (the live host with the interrupt flag, the capture host by keeping
@@ -30,6 +31,9 @@ class MidiSynth : public platform::MidiSink, public SoundSource {
     // The synthesizer's output level, chosen once so that the MIDI part is
     // as loud as the FM chip over the show (docs/sound.md).
     static constexpr float OUTPUT_GAIN = 0.28f;
+    // The synthesizer works in blocks of this many frames: a byte acts from
+    // the start of the block after the frames already rendered.
+    static constexpr uint32_t BLOCK_FRAMES = 64;
 
     // Loads soundfont. nullptr and a one-line reason when the file is
     // missing, unreadable or refused by the synthesizer.

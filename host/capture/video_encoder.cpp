@@ -242,9 +242,10 @@ void VideoEncoder::encode(const std::filesystem::path& dir, const CaptureSummary
     }
     args.insert(args.end(), {"-map", "0:v:0"});
     if (audioFiles.size() == 2) {
-        // Summed as the speakers hear them live: each file has its level.
+        // Mixed as the live host mixes them: each part at -3 dB.
         args.insert(args.end(), {"-filter_complex",
-                                 "[1:a][2:a]amix=inputs=2:duration=longest:normalize=0[sound]",
+                                 "[1:a][2:a]amix=inputs=2:duration=longest:normalize=0:"
+                                 "weights=0.707 0.707[sound]",
                                  "-map", "[sound]"});
     } else if (withAudio) {
         args.insert(args.end(), {"-map", "1:a:0"});

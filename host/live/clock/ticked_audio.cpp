@@ -76,6 +76,11 @@ void TickedAudio::mixSynth(int16_t* out, uint32_t frames) {
             // Over budget: the MIDI part sits out the rest of this callback
             // and goes on from where it was in the next.
             synthSkipped_ += frames;
+            if (fm_ != nullptr) {
+                for (uint32_t i = 0; i < 2 * frames; ++i) {
+                    out[i] = static_cast<int16_t>(out[i] * BOTH_LEVEL / 256);
+                }
+            }
             return;
         }
         const uint32_t n = std::min(frames, SYNTH_STEP_FRAMES);
@@ -84,8 +89,12 @@ void TickedAudio::mixSynth(int16_t* out, uint32_t frames) {
         const uint64_t took = now_() - start;
         synthNanoseconds_ += took;
         synthBudgetNs_ -= std::min(took, synthBudgetNs_);
-        for (uint32_t i = 0; i < 2 * n; ++i) {
-            out[i] = saturated(int32_t{out[i]} + synthStep_[i]);
+        if (fm_ == nullptr) {
+            std::copy_n(synthStep_.data(), 2 * n, out);
+        } else {
+            for (uint32_t i = 0; i < 2 * n; ++i) {
+                out[i] = saturated((int32_t{out[i]} + synthStep_[i]) * BOTH_LEVEL / 256);
+            }
         }
         out += 2 * n;
         frames -= n;

@@ -182,3 +182,132 @@ TEST(ClockThread, TicksTheMachineAtTheProgrammedRateAndRingsForEachTick) {
     EXPECT_EQ(machine.timerInterrupts(), after);
     EXPECT_EQ(machine.biosTimeOfDay(), after); // the BIOS routine ran for each
 }
+
+namespace {
+
+// A synthesizer stand-in: gives a steady level, notes when each MIDI byte
+// came by the frames it had rendered, and costs fake time to render.
+class FakeSynth : public SoundSource, public platform::MidiSink {
+  public:
+    void render(int16_t* out, uint32_t frames) override {
+        std::fill(out, out + 2 * frames, LEVEL);
+        rendered += frames;
+        fakeNs += nsPerFrame * frames;
+    }
+    void midiByte(uint8_t byte) override { bytes.push_back({byte, rendered}); }
+
+    static constexpr int16_t LEVEL = 1000;
+    static inline uint64_t fakeNs = 0;
+    static uint64_t now() { return fakeNs; }
+    uint64_t nsPerFrame = 0;
+    uint64_t rendered = 0;
+    std::vector<std::pair<uint8_t, uint64_t>> bytes;
+};
+
+uint32_t midiTicks = 0;
+
+// Each tick sends a note-on, as the music does, through the MPU-401.
+void midiHandler() {
+    ++midiTicks;
+    for (uint8_t b : {uint8_t(0x90), uint8_t(midiTicks & 0x7F), uint8_t(0x7F)}) {
+        outPort(0x330, b);
+    }
+    outPort(0x20, 0x20);
+}
+
+} // namespace
+
+TEST(TickedAudio, EachTicksMidiReachesTheSynthesizerBeforeTheTicksFirstSampleAndBothAreMixed) {
+    constexpr uint32_t FRAMES = 48000;
+    std::vector<int16_t> fmAlone(2 * FRAMES);
+    {
+        platform::Machine machine;
+        platform::InstalledMachine installed(machine);
+        programTimer(DIVISOR);
+        machine.dos().setVector(8, &toneHandler);
+        ticksHandled = 0;
+        FmChip chip;
+        setUpVoice(chip);
+        machine.opl().setSink(&chip);
+        Doorbell ticked;
+        TickedAudio audio(machine, chip, ticked);
+        audio.render(fmAlone.data(), FRAMES);
+    }
+    for (bool withFm : {false, true}) {
+        SCOPED_TRACE(withFm);
+        platform::Machine machine;
+        platform::InstalledMachine installed(machine);
+        programTimer(DIVISOR);
+        outPort(0x331, 0x3F); // UART mode
+        inPort(0x330);
+        machine.dos().setVector(8, withFm ? &toneHandler : &midiHandler);
+        ticksHandled = 0;
+        midiTicks = 0;
+        FmChip chip;
+        setUpVoice(chip);
+        FakeSynth synth;
+        machine.mpu().setSink(&synth);
+        if (withFm) {
+            machine.opl().setSink(&chip);
+        }
+        Doorbell ticked;
+        TickedAudio audio(machine, withFm ? &chip : nullptr, &synth, ticked);
+        std::vector<int16_t> got(2 * FRAMES);
+        for (uint32_t done = 0; done < FRAMES; done += 480) {
+            audio.render(got.data() + 2 * done, 480);
+        }
+        EXPECT_EQ(ticked.rings(), 60u);
+        EXPECT_EQ(audio.synthSkippedFrames(), 0u);
+        if (!withFm) {
+            ASSERT_EQ(synth.bytes.size(), 3u * 60);
+            for (std::size_t i = 0; i < synth.bytes.size(); ++i) {
+                const uint64_t tick = i / 3 + 1;
+                EXPECT_EQ(synth.bytes[i].second,
+                          TickSchedule::tickStartSample(tick, DIVISOR, 48000))
+                    << "byte " << i;
+            }
+            EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](int16_t s) {
+                return s == FakeSynth::LEVEL;
+            })) << "the MIDI part alone, at its own level";
+        } else {
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(got[i], (fmAlone[i] + FakeSynth::LEVEL) * TickedAudio::BOTH_LEVEL / 256)
+                    << "sample " << i;
+            }
+        }
+    }
+}
+
+TEST(TickedAudio, ASynthesizerOverItsBudgetSitsOutTheRestOfTheCallbackAndTheTicksGoOn) {
+    platform::Machine machine;
+    platform::InstalledMachine installed(machine);
+    programTimer(DIVISOR);
+    machine.dos().setVector(8, &toneHandler);
+    ticksHandled = 0;
+    FmChip chip;
+    setUpVoice(chip);
+    machine.opl().setSink(&chip);
+    FakeSynth synth;
+    // A callback of 512 frames is 10.67 ms of sound, so 2.13 ms for the
+    // synthesizer; it takes 1 ms a step of 64 frames, so it renders 137
+    // frames' worth and at most one step more (steps end at ticks too).
+    synth.nsPerFrame = 1'000'000 / TickedAudio::SYNTH_STEP_FRAMES;
+    Doorbell ticked;
+    TickedAudio audio(machine, &chip, &synth, ticked);
+    audio.setClock(&FakeSynth::now);
+    std::vector<int16_t> out(2 * 512);
+    uint64_t rendered = 0;
+    for (int callback = 1; callback <= 100; ++callback) {
+        audio.render(out.data(), 512);
+        const uint64_t now = synth.rendered - rendered;
+        rendered = synth.rendered;
+        ASSERT_GE(now, 137u);
+        ASSERT_LE(now, 137u + TickedAudio::SYNTH_STEP_FRAMES);
+        ASSERT_EQ(audio.synthSkippedFrames() + synth.rendered, callback * 512u);
+    }
+    // The ticks and the chip kept the time of all 51,200 frames.
+    EXPECT_EQ(ticked.rings(), 64u);
+    EXPECT_EQ(ticksHandled, 64u);
+    EXPECT_EQ(audio.framesRendered(), 51200u);
+    EXPECT_NEAR(audio.synthSeconds(), synth.rendered * synth.nsPerFrame * 1e-9, 1e-9);
+}

@@ -1,0 +1,51 @@
+// The mend for System Reset: every note still sounding gets its note-off
+// just before the reset passes on; everything else passes through as it is.
+#include "host/note_offs_on_reset.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(NoteOffsOnReset, EndsEveryNoteStillSoundingJustBeforeTheReset) {
+    using Bytes = std::vector<uint8_t>;
+    const struct {
+        const char* what;
+        Bytes in;
+        Bytes out;
+    } cases[] = {
+        {"nothing sounding", {0xFF}, {0xFF}},
+        {"the show's way: each note-on after its channel's note-off",
+         {0x90, 60, 0x7F, 0x80, 60, 0x7F, 0x90, 62, 0x7F, 0x93, 40, 0x7F, 0xFF},
+         {0x90, 60, 0x7F, 0x80, 60, 0x7F, 0x90, 62, 0x7F, 0x93, 40, 0x7F, 0x80, 62, 0x7F, 0x83, 40,
+          0x7F, 0xFF}},
+        {"channel by channel, lowest note first",
+         {0x95, 70, 0x7F, 0x95, 50, 0x7F, 0x91, 90, 0x7F, 0xFF},
+         {0x95, 70, 0x7F, 0x95, 50, 0x7F, 0x91, 90, 0x7F, 0x81, 90, 0x7F, 0x85, 50, 0x7F, 0x85, 70,
+          0x7F, 0xFF}},
+        {"a note-on of velocity 0 is a note-off",
+         {0x90, 60, 0x7F, 0x90, 60, 0x00, 0xFF},
+         {0x90, 60, 0x7F, 0x90, 60, 0x00, 0xFF}},
+        {"running status",
+         {0x92, 60, 0x7F, 61, 0x7F, 0xFF},
+         {0x92, 60, 0x7F, 61, 0x7F, 0x82, 60, 0x7F, 0x82, 61, 0x7F, 0xFF}},
+        {"other messages pass and hold no notes",
+         {0xC0, 5, 0xB0, 7, 100, 0xF0, 0x7E, 0x90, 0xF7, 0xFF},
+         {0xC0, 5, 0xB0, 7, 100, 0xF0, 0x7E, 0x90, 0xF7, 0xFF}},
+        {"a reset ends them once",
+         {0x90, 60, 0x7F, 0xFF, 0xFF},
+         {0x90, 60, 0x7F, 0x80, 60, 0x7F, 0xFF, 0xFF}},
+        {"a timing clock inside a note-on leaves it whole",
+         {0x90, 60, 0xF8, 0x7F, 0xFF},
+         {0x90, 60, 0xF8, 0x7F, 0x80, 60, 0x7F, 0xFF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::MidiRecorder out;
+        NoteOffsOnReset mend(out);
+        for (uint8_t b : c.in) {
+            mend.midiByte(b);
+        }
+        EXPECT_EQ(out.bytes, c.out);
+        EXPECT_EQ(mend.sounding(), 0u);
+    }
+}

@@ -250,6 +250,7 @@ int runLive(const Options& options, std::function<int()> show) {
     config.dosMemoryKiB = options.dosMemoryKiB;
     config.mpuPresent = midi != nullptr;
     platform::Machine machine(config);
+    machine.files().setDirectory(options.dataDir);
     platform::InstalledMachine installed(machine);
 
     std::optional<GuardedMidiSink> midiSink;

@@ -271,11 +271,16 @@ TEST_P(Golden, ScenesAndStreamsMatchTheCheckedInDigests) {
     const RunDigests want = parse(std::string(bytes.begin(), bytes.end()));
     const std::string hint =
         " (if the change is meant, run `make golden` and commit " + file.filename().string() + ")";
-    const std::string scenes = firstDifference(want, got);
-    EXPECT_TRUE(scenes.empty()) << "run " << run.name << ": " << scenes << hint;
+    if (const std::string scenes = firstDifference(want, got); !scenes.empty()) {
+        ADD_FAILURE() << "run " << run.name << ": " << scenes << hint;
+    }
     for (const auto& [name, digest] : want.streams) {
-        EXPECT_EQ(got.streams.at(name), digest)
-            << "run " << run.name << ": " << name << " differs (bytes sha256)" << hint;
+        const auto found = got.streams.find(name);
+        const std::string now = found == got.streams.end() ? "nothing" : found->second;
+        if (now != digest) {
+            ADD_FAILURE() << "run " << run.name << ": " << name << " differs: " << now
+                          << " (bytes, SHA-256) instead of " << digest << hint;
+        }
     }
 }
 

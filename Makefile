@@ -65,7 +65,7 @@ determinism: build
 # picture or sound is meant (docs/golden.md).
 golden: build
 	GOLDEN_UPDATE=1 $(BUILD)/tests/show_tests --gtest_filter='Runs/Golden.*'
-	@git --no-pager diff --stat -- tests/golden
+	@git --no-pager diff --stat --exit-code -- tests/golden && echo "golden: the digests did not change" || true
 
 # Kernels, scene frames, captures and a whole show live under Xvfb, as one table.
 bench: build

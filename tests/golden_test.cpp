@@ -251,8 +251,11 @@ std::string firstDifference(const RunDigests& want, const RunDigests& got) {
         while (f < w.each.size() && f < g.each.size() && w.each[f] == g.each[f]) {
             ++f;
         }
-        return "scene " + w.name + " differs (" + what + "); first different frame " +
-               std::to_string(g.first + f) + ", the scene's frame " + std::to_string(f);
+        const std::string where = f < g.each.size()
+                                      ? "first different frame " + std::to_string(g.first + f)
+                                      : "it ends before frame " + std::to_string(g.first + f);
+        return "scene " + w.name + " differs (" + what + "); " + where + ", the scene's frame " +
+               std::to_string(f);
     }
     return "";
 }

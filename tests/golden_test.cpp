@@ -38,6 +38,11 @@ struct GoldenRun {
     const char* keys; // as --keys takes them; empty for none
 };
 
+// ctest lists a run by its name, not its bytes.
+void PrintTo(const GoldenRun& run, std::ostream* out) {
+    *out << run.name;
+}
+
 // Whether the generator can go from before to after in a frame's few draws;
 // if not, a starfield was drawn, which every scene does first.
 bool fewDrawsApart(RandomState before, RandomState after) {

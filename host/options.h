@@ -31,6 +31,7 @@ struct Options {
     bool noAudio = false;
     std::string videoFile; // capture only
     bool png = false;      // capture only
+    std::string dataDir;   // empty: found as --help says
     uint32_t dosMemoryKiB = 640;
     bool noMidiDevice = false;
     Sound sound = Sound::Fm;

@@ -267,6 +267,7 @@ int runLive(const Options& options, std::function<int()> show) {
     config.dosMemoryKiB = options.dosMemoryKiB;
     config.mpuPresent = midi != nullptr || synth != nullptr;
     platform::Machine machine(config);
+    machine.files().setDirectory(options.dataDir);
     platform::InstalledMachine installed(machine);
 
     // MIDI goes to the port and the synthesizer, the notes a System Reset

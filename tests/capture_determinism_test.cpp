@@ -1,6 +1,7 @@
-// Whole-show captures by the real program do not depend on how its threads
-// are scheduled: run on one core, on two and on every core the machine
-// lets us use, they give the same bytes in every file.
+// Whole-show captures by the real program, the built-in synthesizer heard
+// too, do not depend on how its threads are scheduled: run on one core, on
+// two and on every core the machine lets us use, they give the same bytes
+// in every file.
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::vector<std::string> CONTRACT_FILES = {"frames.raw", "palettes.raw", "capture.json",
-                                                 "audio.wav",  "opl.vgm",      "midi.mid"};
+                                                 "audio.wav",  "opl.vgm",      "midi.mid",
+                                                 "midi.wav"};
 
 // FNV-1a over the file taken eight bytes at a time: the captures are too
 // big to keep three of them for a byte by byte comparison.
@@ -47,7 +49,8 @@ std::map<std::string, uint64_t> captureOn(const cpu_set_t& cpus, const fs::path&
         if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) {
             _exit(126);
         }
-        execl(SHOW_BINARY, SHOW_BINARY, "--capture", out.c_str(), static_cast<char*>(nullptr));
+        execl(SHOW_BINARY, SHOW_BINARY, "--capture", out.c_str(), "--sound", "both",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;

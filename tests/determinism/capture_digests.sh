@@ -21,9 +21,9 @@ digests() {
     rm -rf "$out"
     mkdir "$out"
     if [ -n "$1" ]; then
-        (cd "$work" && taskset -c "$1" "$show" --capture out)
+        (cd "$work" && taskset -c "$1" "$show" --capture out --sound both)
     else
-        (cd "$work" && "$show" --capture out)
+        (cd "$work" && "$show" --capture out --sound both)
     fi
     (cd "$out" && sha256sum audio.wav capture.json frames.raw midi.mid opl.vgm palettes.raw)
 }

@@ -25,7 +25,7 @@ digests() {
     else
         (cd "$work" && "$show" --capture out --sound both)
     fi
-    (cd "$out" && sha256sum audio.wav capture.json frames.raw midi.mid opl.vgm palettes.raw)
+    (cd "$out" && sha256sum audio.wav capture.json frames.raw midi.mid midi.wav opl.vgm palettes.raw)
 }
 
 if [ -n "$cpus" ]; then

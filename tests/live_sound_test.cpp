@@ -1,0 +1,91 @@
+// The live host with the built-in synthesizer: the stand-in program plays
+// the tune in a window on a private X server, the MIDI part heard beside
+// the FM chip (--sound both) or alone (--sound midi).
+#include "tests/support/child_process.h"
+#include "tests/support/standin_window.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/x_display.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+class LiveSound : public PrivateDisplayTest {
+  protected:
+    std::unique_ptr<ChildProcess> start(std::vector<std::string> args, Environment environment) {
+        args.insert(args.begin(), LIVE_STANDIN);
+        Environment base{{"DISPLAY", xvfb_->display()},
+                         {"WAYLAND_DISPLAY", std::nullopt},
+                         {"SDL_VIDEODRIVER", std::nullopt},
+                         {"SDL_AUDIODRIVER", "dummy"},
+                         {"SHOW_TIMING", "1"},
+                         {"ASAN_OPTIONS", "detect_leaks=0"}};
+        for (auto& [name, value] : environment) {
+            base[name] = value;
+        }
+        return std::make_unique<ChildProcess>(args, base, (dir_.path() / "output.txt").string());
+    }
+
+    TempDir dir_;
+};
+
+// A number that follows text in output, or -1.
+double numberAfter(const std::string& output, const std::string& text) {
+    const std::size_t at = output.find(text);
+    return at == std::string::npos ? -1 : std::stod(output.substr(at + text.size()));
+}
+
+// Lines of our own but the timing figures and a missing MIDI system's.
+std::vector<std::string> complaints(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("show: ", 0) == 0 && line.rfind("show: timing: ", 0) != 0 &&
+            line.rfind("show: no MIDI output (", 0) != 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(LiveSound, BothPlayTheFmChipAndTheSynthesizerInTheAudioCallback) {
+    auto child = start({"--sound", "both"}, {{"LIVE_STANDIN_FRAMES", "90"}});
+    EXPECT_NE(waitForStandinPicture(*client_, *child), 0u) << child->output();
+    ASSERT_EQ(child->wait(60s), std::optional<int>(0)) << child->output();
+    const std::string out = child->output();
+    EXPECT_TRUE(complaints(out).empty()) << out;
+    EXPECT_GT(numberAfter(out, "show: timing: FM emulator "), 0) << out;
+    EXPECT_GT(numberAfter(out, "show: timing: synthesizer "), 0) << out;
+}
+
+TEST_F(LiveSound, MidiAlonePlaysTheSynthesizersSoundOnTheSoundCard) {
+    // SDL's disk driver writes what the callback gives to a file.
+    const fs::path raw = dir_.path() / "audio.raw";
+    auto child = start({"--sound", "midi"}, {{"SDL_AUDIODRIVER", "disk"},
+                                             {"SDL_DISKAUDIOFILE", raw.string()},
+                                             {"LIVE_STANDIN_FRAMES", "60"}});
+    ASSERT_EQ(child->wait(60s), std::optional<int>(0)) << child->output();
+    const std::string out = child->output();
+    EXPECT_TRUE(complaints(out).empty()) << out;
+    EXPECT_GT(numberAfter(out, "show: timing: synthesizer "), 0) << out;
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<int16_t> samples(48000 * 2);
+    in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * 2));
+    samples.resize(std::size_t(in.gcount()) / 2);
+    int peak = 0;
+    for (int16_t s : samples) {
+        peak = std::max(peak, std::abs(int{s}));
+    }
+    EXPECT_GT(samples.size(), 48000u) << "half a second of sound at least";
+    EXPECT_GT(peak, 1000) << "the tune, from the synthesizer: the FM chip is not played";
+}

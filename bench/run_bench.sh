@@ -61,11 +61,15 @@ say "frames of every scene..."
 "$BUILD/bench/scene_bench" >"$WORK/scenes.txt"
 
 say "captures, best of $RUNS..."
-FM="" FULL="" QUIET="" PEAK=""
+FM="" SYNTH="" FULL="" BOTH="" QUIET="" PEAK=""
 i=0
 while [ "$i" -lt "$RUNS" ]; do
     "$BUILD/bench/capture/capture_bench" fm-alone >"$WORK/fm.txt"
     FM=$(min "$FM" "$(sed -n 's/^seconds //p' "$WORK/fm.txt")")
+    "$BUILD/bench/capture/capture_bench" synth-alone >"$WORK/synth.txt"
+    SYNTH=$(min "$SYNTH" "$(sed -n 's/^seconds //p' "$WORK/synth.txt")")
+    timed "$SHOW" --capture out --sound both
+    BOTH=$(min "$BOTH" "$WALL")
     timed "$SHOW" --capture out
     FULL=$(min "$FULL" "$WALL")
     PEAK=$(max "$PEAK" "$RSS")
@@ -80,13 +84,13 @@ if [ -n "$LIVE_SECONDS" ]; then
     say "the live show for $LIVE_SECONDS s under Xvfb..."
     STOP="timeout --foreground -s TERM $LIVE_SECONDS"
 else
-    say "the whole show live under Xvfb (about two minutes, then as long again for the paced emulator)..."
+    say "the whole show live with --sound both under Xvfb (about two minutes, then as long again for the paced emulator and synthesizer)..."
     STOP=""
 fi
 # The clock starts just before the show's process does, so start-up counts
 # loading the program and its libraries too.
 SHOW_TIMING=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $LIVE_SCREEN" \
-    sh -c 'date +%s.%N >"$1/start"; shift; exec "$@"' sh "$WORK" $STOP "$SHOW" \
+    sh -c 'date +%s.%N >"$1/start"; shift; exec "$@"' sh "$WORK" $STOP "$SHOW" --sound both \
     >"$WORK/live.txt" 2>&1 || {
     code=$?
     # 124: a shortened run that timeout ended.
@@ -101,18 +105,18 @@ grep -q "first frame at" "$WORK/live.txt" || {
     exit 1
 }
 
-# Then the FM emulator alone on the same audio, paced as the live host's
-# audio callbacks ask for it: what the emulator costs in real time. After
-# the live run, not beside it: side by side, each disturbed the other.
-say "the FM emulator alone, paced in real time (as long again)..."
-"$BUILD/bench/capture/capture_bench" fm-paced "${LIVE_SECONDS:-0}" >"$WORK/paced.txt"
+# Then the FM emulator and the synthesizer alone on the same audio, paced as
+# the live host's audio callbacks ask for them: what they cost in real time.
+# After the live run, not beside it: side by side, each disturbed the other.
+say "the FM emulator and the synthesizer alone, paced in real time (as long again)..."
+"$BUILD/bench/capture/capture_bench" both-paced "${LIVE_SECONDS:-0}" >"$WORK/paced.txt"
 
 CPU_MODEL=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo "Measured $(date -u +%Y-%m-%d) on $(nproc) × ${CPU_MODEL:-unknown processor}" \
     "($(uname -sm)), build $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$BUILD/CMakeCache.txt")," \
     "with \`make bench\`."
 echo
-awk -v fm="$FM" -v full="$FULL" -v quiet="$QUIET" -v peak="$PEAK" -v ticks="$TICKS" \
+awk -v fm="$FM" -v synth="$SYNTH" -v both="$BOTH" -v full="$FULL" -v quiet="$QUIET" -v peak="$PEAK" -v ticks="$TICKS" \
     -v fmAudio="$FM_AUDIO" -v runs="$RUNS" -v start="$(cat "$WORK/start")" \
     -v paced="$(sed -n 's/^seconds //p' "$WORK/paced.txt")" \
     -v pacedAudio="$(sed -n 's/^audio //p' "$WORK/paced.txt")" \
@@ -142,6 +146,10 @@ FILENAME ~ /live.txt$/ {
         sub(/%/, "", ivWithin)
     }
     if ($0 ~ /FM emulator .* of audio/) { liveChip = $5; liveAudio = $8 }
+    if ($0 ~ /timing: synthesizer .* of audio/) { liveSynth = $4; synthSkipped = $(NF - 6) }
+    if (match($0, /longest [0-9.]+ ms \([0-9.]+% of its period/)) {
+        split(substr($0, RSTART, RLENGTH), w, /[ (%]+/); longestMs = w[2]; longestShare = w[4]
+    }
     if ($0 ~ /presented through/) { presenter = $0; sub(/.*presented through the /, "", presenter); sub(/,.*/, "", presenter) }
     next
 }
@@ -153,18 +161,24 @@ END {
         sprintf("%.3f× (%.2f s / %.2f s)", full / fm, full, fm), "at most 1.15×", full / fm <= 1.15)
     row("whole show captured with `--no-audio`, show time over wall time",
         sprintf("%.0f× (%.1f s of show in %.2f s)", show / quiet, show, quiet), "at least 200×", show / quiet >= 200)
+    floor = fm > synth ? fm : synth
+    row("whole show captured with `--sound both`, over the slower of the FM emulator and the synthesizer alone for the same audio (each renders on a thread of its own)",
+        sprintf("%.3f× (%.2f s / %.2f s; FM %.2f s, synthesizer %.2f s)", both / floor, both, floor, fm, synth), "at most 1.15×", both / floor <= 1.15)
     row("FM emulator alone, show time over its time", sprintf("%.0f× (%.2f%% of a core)", show / fm, 100 * fm / show), "", 1)
+    row("synthesizer alone, show time over its time", sprintf("%.0f× (%.2f%% of a core)", show / synth, 100 * synth / show), "", 1)
     row("peak memory of a capture with audio", sprintf("%.1f MiB", peak / 1024), "", 1)
     span = whole ? "whole show" : sprintf("first %.0f s", liveWall)
     fmLive = paced * liveAudio / pacedAudio
-    row(sprintf("live playback CPU, %s, over the FM emulator alone paced as the audio callbacks ask, for the same %.1f s of audio", span, liveAudio),
+    row(sprintf("live playback CPU with `--sound both`, %s, over the FM emulator plus the synthesizer alone paced as the audio callbacks ask, for the same %.1f s of audio", span, liveAudio),
         sprintf("%.2f× (%.2f%% of a core / %.2f%%)", liveCpu / fmLive, 100 * liveCpu / liveWall, 100 * fmLive / liveWall),
         "at most 2×", liveCpu / fmLive <= 2)
-    fmBatch = fm * liveAudio / fmAudio
-    row("live playback CPU over the FM emulator alone rendering the same audio in one go",
+    fmBatch = (fm + synth) * liveAudio / fmAudio
+    row("live playback CPU over the FM emulator plus the synthesizer rendering the same audio in one go",
         sprintf("%.2f× (%.2f%% of a core / %.2f%%)", liveCpu / fmBatch, 100 * liveCpu / liveWall, 100 * fmBatch / liveWall), "", 1)
-    row("live: the FM emulator inside the live run",
-        sprintf("%.2f%% of a core", 100 * liveChip / liveWall), "", 1)
+    row("live: the FM emulator / the synthesizer inside the live run",
+        sprintf("%.2f%% / %.2f%% of a core (frames the synthesizer sat out over its budget: %d)", 100 * liveChip / liveWall, 100 * liveSynth / liveWall, synthSkipped), "", 1)
+    row("live: the audio callback's longest render, as a share of its period",
+        sprintf("%.1f%% (%.2f ms)", longestShare, longestMs), "at most 25%", longestShare != "" && longestShare <= 25)
     worst = ""
     for (i = 1; i <= scenes; ++i) if (worst == "" || p99Us[scene[i]] > p99Us[worst]) worst = scene[i]
     row(sprintf("per-frame drawing, worst scene (%s), 99th percentile", worst),

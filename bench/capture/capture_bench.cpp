@@ -7,6 +7,11 @@
 //   capture_bench fm-paced SECONDS [--synthetic]
 //       the same, paced as the live host's audio callbacks ask for it (the
 //       first SECONDS of the audio; 0 for all), timed in processor seconds.
+//   capture_bench synth-alone [--synthetic]
+//       the built-in synthesizer alone rendering the show's MIDI part, as
+//       fm-alone does the chip (the SoundFont's loading untimed).
+//   capture_bench both-paced SECONDS [--synthetic]
+//       the FM emulator and the synthesizer together, paced as fm-paced.
 //   capture_bench capture DIR [--synthetic] [--no-audio] [--video FILE]
 //       a whole capture into DIR, as `show --capture DIR` makes it.
 //   capture_bench allocations DIR [--synthetic]
@@ -21,6 +26,8 @@
 #include "host/capture/virtual_time.h"
 #include "host/fm_chip.h"
 #include "host/live/clock/audio_output.h"
+#include "host/midi_synth.h"
+#include "host/note_offs_on_reset.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
 #include "show/show_main.h"
@@ -83,8 +90,24 @@ class WriteLog : public platform::OplSink {
     const uint64_t& tick_;
 };
 
+struct TimedByte {
+    uint64_t tick;
+    uint8_t byte;
+};
+
+class ByteLog : public platform::MidiSink {
+  public:
+    explicit ByteLog(const uint64_t& tick) : tick_(tick) { bytes.reserve(1 << 16); }
+    void midiByte(uint8_t byte) override { bytes.push_back({tick_, byte}); }
+    std::vector<TimedByte> bytes;
+
+  private:
+    const uint64_t& tick_;
+};
+
 struct ShowAudio {
     std::vector<TimedWrite> writes;
+    std::vector<TimedByte> midi;
     uint64_t ticks = 0;
     uint64_t samples = 0; // up to the end of the last tick
 };
@@ -96,11 +119,82 @@ ShowAudio collectWrites(const ShowEntry& show) {
     platform::VirtualTicks ticks(machine);
     uint64_t tick = 0;
     WriteLog log(tick);
+    ByteLog midi(tick);
+    NoteOffsOnReset mend(midi); // as the capture host feeds its synthesizer
     machine.opl().setSink(&log);
+    machine.mpu().setSink(&mend);
     ticks.setTickObserver([&](uint64_t n) { tick = n; });
     resetShow();
     show();
-    return {std::move(log.writes), ticks.ticks(), tickSample(ticks.ticks() + 1, AUDIO_RATE_HZ)};
+    return {std::move(log.writes), std::move(midi.bytes), ticks.ticks(),
+            tickSample(ticks.ticks() + 1, AUDIO_RATE_HZ)};
+}
+
+std::unique_ptr<MidiSynth> openSynth() {
+    std::string reason;
+    auto synth = MidiSynth::open(DEFAULT_SOUNDFONT, AUDIO_RATE_HZ, reason);
+    if (!synth) {
+        std::fprintf(stderr, "capture_bench: %s\n", reason.c_str());
+        std::exit(1);
+    }
+    return synth;
+}
+
+// Renders the FM chip and/or the synthesizer with every input at its sample,
+// in blocks of at most blockFrames, mixed as the live host mixes them;
+// before each block, wait(first sample of the block).
+template <typename Wait>
+long renderSound(const ShowAudio& audio, uint64_t end, uint32_t blockFrames, FmChip* fm,
+                 MidiSynth* synth, Wait wait) {
+    std::vector<int16_t> buffer(2 * blockFrames);
+    std::vector<int16_t> synthBuffer(2 * blockFrames);
+    uint64_t sample = 0;
+    auto renderTo = [&](uint64_t to) {
+        while (sample < to) {
+            const uint64_t blockEnd = (sample / blockFrames + 1) * blockFrames;
+            const uint32_t n = static_cast<uint32_t>(std::min(to, blockEnd) - sample);
+            if (sample % blockFrames == 0) {
+                wait(sample);
+            }
+            if (fm != nullptr) {
+                fm->render(buffer.data(), n);
+            }
+            if (synth != nullptr) {
+                synth->render(synthBuffer.data(), n);
+                for (uint32_t i = 0; i < 2 * n; ++i) {
+                    buffer[i] = static_cast<int16_t>(
+                        fm != nullptr ? (buffer[i] + synthBuffer[i]) * 181 / 256 : synthBuffer[i]);
+                }
+            }
+            sample += n;
+        }
+    };
+    std::size_t w = 0;
+    std::size_t b = 0;
+    for (;;) {
+        const uint64_t wTick =
+            fm != nullptr && w < audio.writes.size() ? audio.writes[w].tick : UINT64_MAX;
+        const uint64_t bTick =
+            synth != nullptr && b < audio.midi.size() ? audio.midi[b].tick : UINT64_MAX;
+        const uint64_t tick = std::min(wTick, bTick);
+        if (tick == UINT64_MAX || tickSample(tick, AUDIO_RATE_HZ) >= end) {
+            break;
+        }
+        renderTo(tickSample(tick, AUDIO_RATE_HZ));
+        if (wTick <= bTick) {
+            fm->oplWrite(audio.writes[w].reg, audio.writes[w].value);
+            ++w;
+        } else {
+            synth->midiByte(audio.midi[b].byte);
+            ++b;
+        }
+    }
+    renderTo(end);
+    long checksum = 0;
+    for (int16_t v : buffer) {
+        checksum += v;
+    }
+    return checksum;
 }
 
 // Renders audio with every write at its sample, in blocks of at most
@@ -142,6 +236,48 @@ double threadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+int synthAlone(const ShowEntry& show) {
+    const ShowAudio audio = collectWrites(show);
+    auto synth = openSynth();
+    const auto start = std::chrono::steady_clock::now();
+    const long checksum =
+        renderSound(audio, audio.samples, 4096, nullptr, synth.get(), [](uint64_t) {});
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double audioSeconds = static_cast<double>(audio.samples) / AUDIO_RATE_HZ;
+    std::printf("synth-alone: %zu MIDI bytes, %.2f s of audio in %.3f s, %.1fx real time "
+                "(checksum %ld)\n",
+                audio.midi.size(), audioSeconds, seconds, audioSeconds / seconds, checksum);
+    std::printf("seconds %.6f\n", seconds);
+    return 0;
+}
+
+// Both sounds paced as the live host's callbacks ask for them.
+int bothPaced(const ShowEntry& show, double seconds) {
+    const ShowAudio audio = collectWrites(show);
+    auto synth = openSynth();
+    FmChip chip(AUDIO_RATE_HZ);
+    const uint64_t end =
+        seconds > 0
+            ? std::min<uint64_t>(audio.samples, static_cast<uint64_t>(seconds * AUDIO_RATE_HZ))
+            : audio.samples;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadSeconds();
+    const long checksum = renderSound(
+        audio, end, AudioOutput::CALLBACK_FRAMES, &chip, synth.get(), [&](uint64_t sample) {
+            std::this_thread::sleep_until(
+                start + std::chrono::nanoseconds(sample * 1'000'000'000 / AUDIO_RATE_HZ));
+        });
+    const double cpu = threadSeconds() - cpuStart;
+    const double audioSeconds = static_cast<double>(end) / AUDIO_RATE_HZ;
+    std::printf("both-paced: %.2f s of audio, %.3f s of processor time: %.2f%% of a core "
+                "(checksum %ld)\n",
+                audioSeconds, cpu, 100 * cpu / audioSeconds, checksum);
+    std::printf("seconds %.6f\n", cpu);
+    std::printf("audio %.6f\n", audioSeconds);
+    return 0;
 }
 
 int fmAlone(const ShowEntry& show) {
@@ -187,10 +323,12 @@ int fmPaced(const ShowEntry& show, double seconds) {
     return 0;
 }
 
-int capture(const std::string& dir, bool noAudio, const std::string& video, const ShowEntry& show) {
+int capture(const std::string& dir, bool noAudio, Sound sound, const std::string& video,
+            const ShowEntry& show) {
     Options options;
     options.captureDir = dir;
     options.noAudio = noAudio;
+    options.sound = sound;
     options.videoFile = video;
     const auto start = std::chrono::steady_clock::now();
     const int code = runCapture(options, show);
@@ -240,6 +378,7 @@ int countAllocations(const std::string& dir, bool synthetic) {
 int main(int argc, char** argv) {
     bool synthetic = false;
     bool noAudio = false;
+    Sound sound = Sound::Fm;
     std::string video;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
@@ -249,6 +388,8 @@ int main(int argc, char** argv) {
             synthetic = true;
         } else if (std::strcmp(argv[i], "--no-audio") == 0) {
             noAudio = true;
+        } else if (std::strcmp(argv[i], "--both") == 0) {
+            sound = Sound::Both;
         } else {
             words.emplace_back(argv[i]);
         }
@@ -265,12 +406,21 @@ int main(int argc, char** argv) {
         return countAllocations(words[1], synthetic);
     }
     if (words.size() == 2 && words[0] == "capture") {
-        return capture(words[1], noAudio, video, show);
+        return capture(words[1], noAudio, sound, video, show);
     }
-    std::fprintf(stderr,
-                 "usage: capture_bench fm-alone [--synthetic]\n"
-                 "       capture_bench fm-paced SECONDS [--synthetic]\n"
-                 "       capture_bench capture DIR [--synthetic] [--no-audio] [--video FILE]\n"
-                 "       capture_bench allocations DIR [--synthetic]\n");
+    if (words.size() == 1 && words[0] == "synth-alone") {
+        return synthAlone(show);
+    }
+    if (words.size() == 2 && words[0] == "both-paced") {
+        return bothPaced(show, std::atof(words[1].c_str()));
+    }
+    std::fprintf(
+        stderr,
+        "usage: capture_bench fm-alone [--synthetic]\n"
+        "       capture_bench fm-paced SECONDS [--synthetic]\n"
+        "       capture_bench synth-alone [--synthetic]\n"
+        "       capture_bench both-paced SECONDS [--synthetic]\n"
+        "       capture_bench capture DIR [--synthetic] [--no-audio] [--both] [--video FILE]\n"
+        "       capture_bench allocations DIR [--synthetic]\n");
     return 64;
 }

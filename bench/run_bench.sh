@@ -177,7 +177,7 @@ END {
         sprintf("%.2f× (%.2f%% of a core / %.2f%%)", liveCpu / fmBatch, 100 * liveCpu / liveWall, 100 * fmBatch / liveWall), "", 1)
     row("live: the FM emulator / the synthesizer inside the live run",
         sprintf("%.2f%% / %.2f%% of a core (frames the synthesizer sat out over its budget: %d)", 100 * liveChip / liveWall, 100 * liveSynth / liveWall, synthSkipped), "", 1)
-    row("live: the audio callback's longest render, as a share of its period",
+    row("live: the longest render of an audio callback, as a share of its period",
         sprintf("%.1f%% (%.2f ms)", longestShare, longestMs), "at most 25%", longestShare != "" && longestShare <= 25)
     worst = ""
     for (i = 1; i <= scenes; ++i) if (worst == "" || p99Us[scene[i]] > p99Us[worst]) worst = scene[i]

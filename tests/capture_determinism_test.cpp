@@ -18,9 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> CONTRACT_FILES = {"frames.raw", "palettes.raw", "capture.json",
-                                                 "audio.wav",  "opl.vgm",      "midi.mid",
-                                                 "midi.wav"};
+const std::vector<std::string> CONTRACT_FILES = {
+    "frames.raw", "palettes.raw", "capture.json", "audio.wav", "opl.vgm", "midi.mid", "midi.wav"};
 
 // FNV-1a over the file taken eight bytes at a time: the captures are too
 // big to keep three of them for a byte by byte comparison.

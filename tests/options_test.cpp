@@ -19,6 +19,20 @@ TEST(CommandLine, DefaultsAreTheLiveShowExactlyAsItIs) {
     EXPECT_EQ(o.dosMemoryKiB, 640u);
     EXPECT_FALSE(o.noMidiDevice);
     EXPECT_EQ(o.scale, 0);
+    EXPECT_EQ(o.sound, Sound::Fm);
+    EXPECT_TRUE(o.soundfont.empty());
+}
+
+TEST(CommandLine, SoundChoosesWhatIsHeardAndSoundfontTheMidiPartsFont) {
+    const std::pair<const char*, Sound> cases[] = {
+        {"fm", Sound::Fm}, {"midi", Sound::Midi}, {"both", Sound::Both}};
+    for (const auto& [word, sound] : cases) {
+        Options o;
+        std::string error;
+        ASSERT_TRUE(parse({"--sound", word, "--soundfont=gm.sf2"}, o, error)) << error;
+        EXPECT_EQ(o.sound, sound);
+        EXPECT_EQ(o.soundfont, "gm.sf2");
+    }
 }
 
 TEST(CommandLine, CaptureWithKeysAndOutputs) {
@@ -72,6 +86,12 @@ TEST(CommandLine, BadInputNamesWhatIsWrong) {
         {{"--scale", "3x"}, "not \"3x\""},
         {{"--keys", "1:39"}, "go with --capture"},
         {{"--capture", "d", "--fullscreen"}, "not --capture"},
+        {{"--sound", "loud"}, "--sound wants fm, midi or both, not \"loud\""},
+        {{"--sound=both", "--sound=fm"}, "option --sound is given twice"},
+        {{"--soundfont="}, "--soundfont needs a value that is not empty"},
+        {{"--sound", "midi", "--no-audio"}, "--no-audio leaves all sound out"},
+        {{"--soundfont", "gm.sf2", "--no-audio"}, "--no-audio leaves all sound out"},
+        {{"--sound", "both", "--no-midi-device"}, "--no-midi-device leaves it out"},
     };
     for (const auto& [args, message] : cases) {
         Options o;

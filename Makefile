@@ -8,11 +8,12 @@ JOBS       ?= $(shell nproc)
 WERROR     := $(if $(CI),ON,OFF)
 
 PACKAGES := cmake ninja-build pkg-config g++ make libsdl2-dev libadplug-dev librtmidi-dev \
-            libpng-dev libgtest-dev libbenchmark-dev xvfb xauth ffmpeg time
+            libpng-dev libgtest-dev libbenchmark-dev xvfb xauth ffmpeg time \
+            tesseract-ocr tesseract-ocr-eng
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize test-tsan determinism bench fuzz clean
+.PHONY: all deps configure build run test test-sanitize test-tsan determinism bench fuzz ocr clean
 
 all: build
 
@@ -60,6 +61,11 @@ test-tsan: deps
 # Digests of a whole-show capture on every core and on two; compare them across machines.
 determinism: build
 	tests/determinism/capture_digests.sh $(BUILD)
+
+# The title and the three pages of a capture read back by tesseract, with each
+# one's character accuracy; the pictures and readings land in build/ocr.
+ocr: build
+	tools/ocr_pages/ocr_show.sh $(BUILD)/show $(BUILD)/tools/ocr_pages/ocr_pages data $(BUILD)/ocr
 
 # Kernels, scene frames, captures and a whole show live under Xvfb, as one table.
 bench: build

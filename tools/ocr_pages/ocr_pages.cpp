@@ -13,6 +13,7 @@
 #include "tools/fontsheet/show_texts.h"
 #include "tools/ocr_pages/text_accuracy.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,8 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>

@@ -9,6 +9,7 @@
 // NAME-ocr.png (what tesseract reads), NAME.txt (its reading) and prints the
 // character accuracy of each. With --min-accuracy it exits 1 when any page
 // reads worse than that (the title, 13 letters at a tall scale, is reported).
+#include "host/command_line.h"
 #include "raster/palette.h"
 #include "tools/fontsheet/show_texts.h"
 #include "tools/ocr_pages/text_accuracy.h"
@@ -51,8 +52,31 @@ constexpr long TITLE_FRAME = 65 + 101 + 13 * 15 + 20 - 1;
 struct Options {
     std::string captureDir;
     std::string outDir;
-    double minAccuracy = -1; // percent; negative: report only
-    int threshold = 0;       // 0: the glow's levels as grey; else text where level >= it
+    int minAccuracy = -1; // percent; negative: report only
+    int threshold = 0;    // 0: the glow's levels as grey; else text where level >= it
+    bool help = false;
+    bool version = false;
+};
+
+const cli::Option<Options> OPTIONS[] = {
+    {"--min-accuracy", nullptr, "PERCENT", "exit 1 when a page reads worse than this",
+     cli::number(&Options::minAccuracy, "--min-accuracy", 0, 100)},
+    {"--threshold", nullptr, "LEVEL",
+     "read the text layer as black from this level up (1-15), not as grey",
+     cli::number(&Options::threshold, "--threshold", 1, 15)},
+    {"--help", "-h", nullptr, "print this help and exit", cli::flag(&Options::help)},
+    {"--version", nullptr, nullptr, "print the version and exit", cli::flag(&Options::version)},
+};
+
+const char* const USAGE =
+    "Usage: ocr_pages CAPTURE_DIR OUT_DIR [OPTION]...\n"
+    "Reads the title and the pages of a capture back with tesseract and prints each\n"
+    "one's character accuracy. Exit status: 0 done, 1 a page below --min-accuracy,\n"
+    "2 nothing measured (no capture, no tesseract), 64 a bad command line.\n\n";
+
+// A bad command line: one line, exit 64.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 struct Picture {
@@ -62,34 +86,20 @@ struct Picture {
     bool judged; // held to --min-accuracy (the pages); the title is reported only
 };
 
-double parseNumber(const std::string& text, const char* what) {
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || value < 0) {
-        throw std::runtime_error(std::string("bad ") + what + " \"" + text + "\"");
-    }
-    return value;
-}
-
 Options parse(int argc, char** argv) {
     Options options;
     std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--min-accuracy" && i + 1 < argc) {
-            options.minAccuracy = parseNumber(argv[++i], "accuracy");
-        } else if (arg == "--threshold" && i + 1 < argc) {
-            options.threshold = static_cast<int>(parseNumber(argv[++i], "threshold"));
-        } else {
-            positional.push_back(arg);
-        }
+    std::string error;
+    if (!cli::parse<Options>(OPTIONS, argc, argv, options, positional, error)) {
+        throw UsageError(error);
     }
-    if (positional.size() != 2 || options.threshold > 15) {
-        throw std::runtime_error("usage: ocr_pages CAPTURE_DIR OUT_DIR [--min-accuracy PERCENT] "
-                                 "[--threshold LEVEL]");
+    if (!options.help && !options.version && positional.size() != 2) {
+        throw UsageError("wants CAPTURE_DIR and OUT_DIR");
     }
-    options.captureDir = positional[0];
-    options.outDir = positional[1];
+    if (positional.size() == 2) {
+        options.captureDir = positional[0];
+        options.outDir = positional[1];
+    }
     return options;
 }
 
@@ -231,9 +241,17 @@ void printLines(const char* label, const std::string& text) {
 int main(int argc, char** argv) {
     try {
         const Options options = parse(argc, argv);
+        if (options.help) {
+            std::printf("%s%s", USAGE, cli::optionLines<Options>(OPTIONS).c_str());
+            return 0;
+        }
+        if (options.version) {
+            std::printf("ocr_pages %s\n", SHOW_VERSION);
+            return 0;
+        }
         std::filesystem::create_directories(options.outDir);
         bool allPass = true;
-        std::printf("%-8s %6s %6s %6s %9s\n", "picture", "frame", "chars", "edits", "accuracy");
+        bool header = false;
         for (const Picture& p : pictures()) {
             const auto pixels =
                 readRecord(options.captureDir + "/frames.raw", FRAME_BYTES, p.frame);
@@ -267,6 +285,11 @@ int main(int argc, char** argv) {
             const bool pass =
                 !p.judged || options.minAccuracy < 0 || accuracy >= options.minAccuracy;
             allPass = allPass && pass;
+            if (!header) {
+                std::printf("%-8s %6s %6s %6s %9s\n", "picture", "frame", "chars", "edits",
+                            "accuracy");
+                header = true;
+            }
             std::printf("%-8s %6ld %6d %6d %8.1f%%%s\n", p.name.c_str(), p.frame, letters, edits,
                         accuracy, pass ? "" : "  below the minimum");
             if (edits > 0) {
@@ -275,6 +298,9 @@ int main(int argc, char** argv) {
             }
         }
         return allPass ? 0 : 1;
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "ocr_pages: %s (see ocr_pages --help)\n", e.what());
+        return 64;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ocr_pages: %s\n", e.what());
         return 2;

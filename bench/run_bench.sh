@@ -7,7 +7,9 @@
 # Goals are ratios, so they hold however fast the machine is: a capture is
 # timed against the FM emulator rendering the same audio alone, the live
 # host's processor time against that emulator too, the kernels against a
-# 64 KiB memcpy.
+# 64 KiB memcpy. With the built-in synthesizer heard (--sound both), the
+# capture and the live show are timed again, against the emulator and the
+# synthesizer alone.
 #
 #   RUNS=N          repeats each capture measurement N times, keeps the best (3)
 #   LIVE_SECONDS=S  ends the live run after S seconds instead of the whole show
@@ -81,35 +83,44 @@ TICKS=$(sed -n 's/.*"ticks": \([0-9]*\).*/\1/p' out/capture.json)
 FM_AUDIO=$(sed -n 's/.*(\([0-9.]*\) s of audio).*/\1/p' "$WORK/fm.txt")
 
 if [ -n "$LIVE_SECONDS" ]; then
-    say "the live show for $LIVE_SECONDS s under Xvfb..."
+    say "the live show for $LIVE_SECONDS s under Xvfb, twice..."
     STOP="timeout --foreground -s TERM $LIVE_SECONDS"
 else
-    say "the whole show live with --sound both under Xvfb (about two minutes, then as long again for the paced emulator and synthesizer)..."
+    say "the whole show live under Xvfb, with the FM chip and with --sound both (about two minutes each, and as long again for each paced reference)..."
     STOP=""
 fi
-# The clock starts just before the show's process does, so start-up counts
-# loading the program and its libraries too.
-SHOW_TIMING=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $LIVE_SCREEN" \
-    sh -c 'date +%s.%N >"$1/start"; shift; exec "$@"' sh "$WORK" $STOP "$SHOW" --sound both \
-    >"$WORK/live.txt" 2>&1 || {
-    code=$?
-    # 124: a shortened run that timeout ended.
-    if [ -z "$LIVE_SECONDS" ] || [ "$code" -ne 124 ]; then
-        cat "$WORK/live.txt" >&2
+# The live show with OPTIONS into live-NAME.txt. The clock starts just
+# before the show's process does, so start-up counts loading the program and
+# its libraries too.
+live() {
+    name=$1
+    shift
+    SHOW_TIMING=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $LIVE_SCREEN" \
+        sh -c 'date +%s.%N >"$1"; shift; exec "$@"' sh "$WORK/start-$name" $STOP "$SHOW" "$@" \
+        >"$WORK/live-$name.txt" 2>&1 || {
+        code=$?
+        # 124: a shortened run that timeout ended.
+        if [ -z "$LIVE_SECONDS" ] || [ "$code" -ne 124 ]; then
+            cat "$WORK/live-$name.txt" >&2
+            exit 1
+        fi
+    }
+    grep -q "first frame at" "$WORK/live-$name.txt" || {
+        cat "$WORK/live-$name.txt" >&2
+        echo "run_bench.sh: the live show put no frame on screen" >&2
         exit 1
-    fi
-}
-grep -q "first frame at" "$WORK/live.txt" || {
-    cat "$WORK/live.txt" >&2
-    echo "run_bench.sh: the live show put no frame on screen" >&2
-    exit 1
+    }
 }
 
-# Then the FM emulator and the synthesizer alone on the same audio, paced as
-# the live host's audio callbacks ask for them: what they cost in real time.
-# After the live run, not beside it: side by side, each disturbed the other.
-say "the FM emulator and the synthesizer alone, paced in real time (as long again)..."
-"$BUILD/bench/capture/capture_bench" both-paced "${LIVE_SECONDS:-0}" >"$WORK/paced.txt"
+# Each followed by what it plays, alone on the same audio, paced as the live
+# host's audio callbacks ask for it: what the sound costs in real time. After
+# the live run, not beside it: side by side, each disturbed the other.
+live fm
+say "the FM emulator alone, paced in real time..."
+"$BUILD/bench/capture/capture_bench" fm-paced "${LIVE_SECONDS:-0}" >"$WORK/paced.txt"
+live both --sound both
+say "the FM emulator and the synthesizer alone, paced in real time..."
+"$BUILD/bench/capture/capture_bench" both-paced "${LIVE_SECONDS:-0}" >"$WORK/paced-both.txt"
 
 CPU_MODEL=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo "Measured $(date -u +%Y-%m-%d) on $(nproc) × ${CPU_MODEL:-unknown processor}" \
@@ -117,9 +128,11 @@ echo "Measured $(date -u +%Y-%m-%d) on $(nproc) × ${CPU_MODEL:-unknown processo
     "with \`make bench\`."
 echo
 awk -v fm="$FM" -v synth="$SYNTH" -v both="$BOTH" -v full="$FULL" -v quiet="$QUIET" -v peak="$PEAK" -v ticks="$TICKS" \
-    -v fmAudio="$FM_AUDIO" -v runs="$RUNS" -v start="$(cat "$WORK/start")" \
+    -v fmAudio="$FM_AUDIO" -v runs="$RUNS" -v start="$(cat "$WORK/start-fm")" -v bothStart="$(cat "$WORK/start-both")" \
     -v paced="$(sed -n 's/^seconds //p' "$WORK/paced.txt")" \
     -v pacedAudio="$(sed -n 's/^audio //p' "$WORK/paced.txt")" \
+    -v pacedBoth="$(sed -n 's/^seconds //p' "$WORK/paced-both.txt")" \
+    -v pacedBothAudio="$(sed -n 's/^audio //p' "$WORK/paced-both.txt")" \
     -v whole="$([ -z "$LIVE_SECONDS" ] && echo 1 || echo 0)" '
 function verdict(ok) { return ok ? "met" : "**missed**" }
 function row(figure, value, goal, ok) {
@@ -138,7 +151,17 @@ FILENAME ~ /scenes.txt$/ {
     }
     next
 }
-FILENAME ~ /live.txt$/ {
+FILENAME ~ /live-both.txt$/ {
+    if ($0 ~ / s wall, /) { bothWall = $3; bothCpu = $6 }
+    if ($0 ~ /FM emulator .* of audio/) { bothChip = $5; bothAudio = $8 }
+    if ($0 ~ /timing: synthesizer .* of audio/) { bothSynth = $4; synthSkipped = $(NF - 6) }
+    if (match($0, /longest [0-9.]+ ms \([0-9.]+% of its period\), in processor time [0-9.]+ ms \([0-9.]+%/)) {
+        split(substr($0, RSTART, RLENGTH), w, /[ (%),]+/); longestMs = w[2]; longestShare = w[4]; longestCpuMs = w[11]; longestCpuShare = w[13]
+    }
+    if ($0 ~ /first frame at/) bothFirstAt = $6
+    next
+}
+FILENAME ~ /live-fm.txt$/ {
     if ($0 ~ /first frame at/) firstAt = $6
     if ($0 ~ / s wall, /) { liveWall = $3; liveCpu = $6 }
     if ($0 ~ /frame intervals/) {
@@ -146,10 +169,6 @@ FILENAME ~ /live.txt$/ {
         sub(/%/, "", ivWithin)
     }
     if ($0 ~ /FM emulator .* of audio/) { liveChip = $5; liveAudio = $8 }
-    if ($0 ~ /timing: synthesizer .* of audio/) { liveSynth = $4; synthSkipped = $(NF - 6) }
-    if (match($0, /longest [0-9.]+ ms \([0-9.]+% of its period/)) {
-        split(substr($0, RSTART, RLENGTH), w, /[ (%]+/); longestMs = w[2]; longestShare = w[4]
-    }
     if ($0 ~ /presented through/) { presenter = $0; sub(/.*presented through the /, "", presenter); sub(/,.*/, "", presenter) }
     next
 }
@@ -169,16 +188,26 @@ END {
     row("peak memory of a capture with audio", sprintf("%.1f MiB", peak / 1024), "", 1)
     span = whole ? "whole show" : sprintf("first %.0f s", liveWall)
     fmLive = paced * liveAudio / pacedAudio
-    row(sprintf("live playback CPU with `--sound both`, %s, over the FM emulator plus the synthesizer alone paced as the audio callbacks ask, for the same %.1f s of audio", span, liveAudio),
+    row(sprintf("live playback CPU, %s, over the FM emulator alone paced as the audio callbacks ask, for the same %.1f s of audio", span, liveAudio),
         sprintf("%.2f× (%.2f%% of a core / %.2f%%)", liveCpu / fmLive, 100 * liveCpu / liveWall, 100 * fmLive / liveWall),
         "at most 2×", liveCpu / fmLive <= 2)
-    fmBatch = (fm + synth) * liveAudio / fmAudio
-    row("live playback CPU over the FM emulator plus the synthesizer rendering the same audio in one go",
+    fmBatch = fm * liveAudio / fmAudio
+    row("live playback CPU over the FM emulator alone rendering the same audio in one go",
         sprintf("%.2f× (%.2f%% of a core / %.2f%%)", liveCpu / fmBatch, 100 * liveCpu / liveWall, 100 * fmBatch / liveWall), "", 1)
-    row("live: the FM emulator / the synthesizer inside the live run",
-        sprintf("%.2f%% / %.2f%% of a core (frames the synthesizer sat out over its budget: %d)", 100 * liveChip / liveWall, 100 * liveSynth / liveWall, synthSkipped), "", 1)
-    row("live: the longest render of an audio callback, as a share of its period",
-        sprintf("%.1f%% (%.2f ms)", longestShare, longestMs), "at most 25%", longestShare != "" && longestShare <= 25)
+    row("live: the FM emulator inside the live run",
+        sprintf("%.2f%% of a core", 100 * liveChip / liveWall), "", 1)
+    bothPaced = pacedBoth * bothAudio / pacedBothAudio
+    row(sprintf("live playback CPU with `--sound both`, %s, over the FM emulator plus the synthesizer alone paced as the audio callbacks ask, for the same %.1f s of audio", span, bothAudio),
+        sprintf("%.2f× (%.2f%% of a core / %.2f%%)", bothCpu / bothPaced, 100 * bothCpu / bothWall, 100 * bothPaced / bothWall),
+        "at most 2×", bothCpu / bothPaced <= 2)
+    row("live with `--sound both`: the FM emulator / the synthesizer inside the run, and the frames the synthesizer sat out over its budget",
+        sprintf("%.2f%% / %.2f%% of a core, %d frames", 100 * bothChip / bothWall, 100 * bothSynth / bothWall, synthSkipped), "", 1)
+    row("live with `--sound both`: the longest audio callback, processor time as a share of its period",
+        sprintf("%.1f%% (%.2f ms)", longestCpuShare, longestCpuMs), "at most 25%", longestCpuShare != "" && longestCpuShare <= 25)
+    row("live with `--sound both`: the longest audio callback in wall time (the machine'"'"'s other work included)",
+        sprintf("%.1f%% (%.2f ms)", longestShare, longestMs), "", 1)
+    row("live with `--sound both`: start-up to first frame on screen (the SoundFont loaded first)",
+        sprintf("%.0f ms", 1000 * (bothFirstAt - bothStart)), "", 1)
     worst = ""
     for (i = 1; i <= scenes; ++i) if (worst == "" || p99Us[scene[i]] > p99Us[worst]) worst = scene[i]
     row(sprintf("per-frame drawing, worst scene (%s), 99th percentile", worst),
@@ -199,4 +228,4 @@ END {
         row(sprintf("`%s` vs memcpy 64 KiB (%.1f µs)", name, kernelUs["memcpy"]),
             sprintf("%.2f× (%.1f µs)", kernelX[name], kernelUs[name]), goal, ok)
     }
-}' "$WORK/kernels.txt" "$WORK/scenes.txt" "$WORK/live.txt"
+}' "$WORK/kernels.txt" "$WORK/scenes.txt" "$WORK/live-fm.txt" "$WORK/live-both.txt"

@@ -85,6 +85,8 @@ int16_t toSample(float value) {
 
 } // namespace
 
+void keepOneThreadParallel(); // one_thread_parallel.cpp
+
 MidiSynth::MidiSynth()
     : messages_([this](const uint8_t* bytes, std::size_t count) { message(bytes, count); }) {}
 
@@ -95,6 +97,7 @@ std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_
         reason = "cannot read the soundfont " + soundfont + ": " + why;
         return nullptr;
     }
+    keepOneThreadParallel();
     std::lock_guard lock(logMutex);
     quietLog();
     StderrSilenced quiet;

@@ -270,6 +270,10 @@ int runCapture(const Options& options, const ShowEntry& show) {
     if (!sound.warning.empty()) {
         std::fprintf(stderr, "%s\n", sound.warning.c_str());
     }
+    return runCapture(options, std::move(sound), show);
+}
+
+int runCapture(const Options& options, SoundSetup sound, const ShowEntry& show) {
     CaptureSignals signals;
     try {
         return capture(options, std::move(sound), show);

@@ -1,10 +1,12 @@
 // The capture host: the show in virtual time, as fast as the processor goes,
 // with every frame, the FM chip's sound, its register stream and the MIDI
 // stream written to files in a folder (frames.raw, palettes.raw,
-// capture.json, audio.wav, opl.vgm, midi.mid; PNGs and a video on request).
+// capture.json, audio.wav, opl.vgm, midi.mid; midi.wav with the MIDI part
+// heard; PNGs and a video on request).
 #pragma once
 
 #include "host/options.h"
+#include "host/sound_setup.h"
 
 #include <functional>
 
@@ -18,3 +20,5 @@ using ShowEntry = std::function<int()>;
 // SIGINT or SIGTERM stopped it.
 int runCapture(const Options& options, const ShowEntry& show);
 int runCapture(const Options& options);
+// The same with the sound already set up (setUpSound) for options.
+int runCapture(const Options& options, SoundSetup sound, const ShowEntry& show);

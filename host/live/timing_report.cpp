@@ -63,7 +63,7 @@ void TimingReport::windowClosing(const LiveWindow& window) {
 
 void TimingReport::audioClosed(const AudioOutput& output) {
     audioStats_ = AudioStats{output.driver(), output.callbackFrames(), output.callbacks(),
-                             output.longestCallbackSeconds()};
+                             output.longestCallbackSeconds(), output.longestCallbackCpuSeconds()};
 }
 
 void TimingReport::print(const TickedAudio* audio) const {
@@ -110,10 +110,13 @@ void TimingReport::print(const TickedAudio* audio) const {
         const double periodMs = 1000.0 * stats->callbackFrames / FmChip::SAMPLE_RATE_HZ;
         std::fprintf(stderr,
                      "show: timing: audio on %s, %u frames a callback (%.1f ms), latency about "
-                     "%.1f ms, %llu callbacks, longest %.2f ms (%.1f%% of its period)\n",
+                     "%.1f ms, %llu callbacks, longest %.2f ms (%.1f%% of its period), in "
+                     "processor time %.2f ms (%.1f%%)\n",
                      stats->driver.c_str(), stats->callbackFrames, periodMs, 2 * periodMs,
                      static_cast<unsigned long long>(stats->callbacks),
                      1000 * stats->longestCallbackSeconds,
-                     100 * 1000 * stats->longestCallbackSeconds / periodMs);
+                     100 * 1000 * stats->longestCallbackSeconds / periodMs,
+                     1000 * stats->longestCallbackCpuSeconds,
+                     100 * 1000 * stats->longestCallbackCpuSeconds / periodMs);
     }
 }

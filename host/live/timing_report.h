@@ -42,6 +42,7 @@ class TimingReport {
         uint32_t callbackFrames = 0;
         uint64_t callbacks = 0;
         double longestCallbackSeconds = 0;
+        double longestCallbackCpuSeconds = 0;
     };
 
     const Clock::time_point start_;

@@ -7,6 +7,9 @@
 #include "host/live/clock/doorbell.h"
 #include "host/live/clock/ticked_audio.h"
 #include "host/live/guarded_sinks.h"
+#include "host/midi_synth.h"
+#include "host/midi_tee.h"
+#include "host/note_offs_on_reset.h"
 #include "platform/machine.h"
 #include "show/show_main.h"
 #include "show/show_state.h"
@@ -73,65 +76,91 @@ TEST(Allocations, NoneOnTheShowsThreadFromItsFirstFrameToItsLast) {
 }
 
 TEST(Allocations, NoneInTheLiveAudioCallbackThroughAWholeShow) {
-    platform::Machine machine;
-    platform::InstalledMachine installed(machine);
-    machine.files().provide("8x8.fnt", showFont());
-    FmChip fm;
-    GuardedOplSink fmSink(machine.interruptFlag(), fm);
-    machine.opl().setSink(&fmSink);
-    Doorbell ticked;
-    TickedAudio audio(machine, fm, ticked);
-    DoorbellTicks ticks(ticked);
-    machine.setTickSource(&ticks);
-
-    std::atomic<bool> showDone{false};
-    uint64_t callbacks = 0;
-    uint64_t callbackAllocations = 0;
-    // In the sound card's place: callback after callback of 512 frames, a
-    // few ticks ahead of the show at most, as its buffers would keep it.
-    std::thread card([&] {
-        std::vector<int16_t> buffer(2 * 512);
-        const uint64_t before = alloc_count::thisThread();
-        while (!showDone.load()) {
-            if (ticked.rings() - ticks.seen() > 4) {
-                std::this_thread::yield();
-                continue;
-            }
-            audio.render(buffer.data(), 512);
-            ++callbacks;
+    // The FM chip alone, then with the built-in synthesizer fed the MIDI
+    // part in the callback as the live host wires it.
+    for (bool withSynth : {false, true}) {
+        SCOPED_TRACE(withSynth ? "--sound both" : "--sound fm");
+        platform::Machine machine;
+        platform::InstalledMachine installed(machine);
+        machine.files().provide("8x8.fnt", showFont());
+        FmChip fm;
+        GuardedOplSink fmSink(machine.interruptFlag(), fm);
+        machine.opl().setSink(&fmSink);
+        std::unique_ptr<MidiSynth> synth;
+        if (withSynth) {
+            std::string reason;
+            synth = MidiSynth::open(DEFAULT_SOUNDFONT, TickedAudio::SAMPLE_RATE_HZ, reason);
+            ASSERT_TRUE(synth) << reason;
         }
-        callbackAllocations = alloc_count::thisThread() - before;
-    });
-    resetShow();
-    const int code = showMain();
-    showDone.store(true);
-    card.join();
-    machine.setTickSource(nullptr);
-    machine.opl().setSink(nullptr);
+        MidiTee tee(nullptr, synth.get());
+        NoteOffsOnReset mend(tee);
+        GuardedMidiSink midiSink(machine.interruptFlag(), mend);
+        machine.mpu().setSink(&midiSink);
+        Doorbell ticked;
+        TickedAudio audio(machine, &fm, synth.get(), ticked);
+        DoorbellTicks ticks(ticked);
+        machine.setTickSource(&ticks);
 
-    EXPECT_EQ(code, EXIT_SHOW_DONE);
-    EXPECT_GE(machine.timerInterrupts(), SHOW_TICKS);
-    EXPECT_GT(callbacks, 0u);
-    EXPECT_EQ(callbackAllocations, 0u) << "in " << callbacks << " callbacks";
+        std::atomic<bool> showDone{false};
+        uint64_t callbacks = 0;
+        uint64_t callbackAllocations = 0;
+        // In the sound card's place: callback after callback of 512 frames, a
+        // few ticks ahead of the show at most, as its buffers would keep it.
+        std::thread card([&] {
+            std::vector<int16_t> buffer(2 * 512);
+            const uint64_t before = alloc_count::thisThread();
+            while (!showDone.load()) {
+                if (ticked.rings() - ticks.seen() > 4) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                audio.render(buffer.data(), 512);
+                ++callbacks;
+            }
+            callbackAllocations = alloc_count::thisThread() - before;
+        });
+        resetShow();
+        const int code = showMain();
+        showDone.store(true);
+        card.join();
+        machine.setTickSource(nullptr);
+        machine.opl().setSink(nullptr);
+        machine.mpu().setSink(nullptr);
+
+        EXPECT_EQ(code, EXIT_SHOW_DONE);
+        EXPECT_GE(machine.timerInterrupts(), SHOW_TICKS);
+        EXPECT_GT(callbacks, 0u);
+        EXPECT_EQ(callbackAllocations, 0u) << "in " << callbacks << " callbacks";
+    }
 }
 
 // Every thread counts here (the show's, the frame writer's, the FM
-// emulator's): a capture 2,500 frames longer allocates not once more.
+// emulator's, the synthesizer's): a capture 2,500 frames longer allocates
+// not once more, with the FM chip alone or both sounds.
 TEST(Allocations, ACaptureAllocatesNothingPerFrameOrTick) {
     TempDir dir;
     dir.write("8x8.fnt", showFont());
     std::filesystem::create_directories(dir.path() / "out");
-    auto countCapture = [&](uint32_t escFrame) {
-        Options options;
-        options.captureDir = (dir.path() / "out").string();
-        options.keys = {{escFrame, 0x01}};
-        const uint64_t before = alloc_count::everyThread();
-        EXPECT_EQ(runCapture(options), EXIT_SHOW_DONE);
-        return alloc_count::everyThread() - before;
-    };
-    countCapture(100); // what a process sets up once is paid here
-    const uint64_t shortRun = countCapture(500);
-    const uint64_t longRun = countCapture(3000);
-    EXPECT_EQ(std::filesystem::file_size(dir.path() / "out" / "frames.raw"), 3001u * 64000);
-    EXPECT_EQ(longRun, shortRun) << "allocations for 2,500 more frames";
+    for (Sound sound : {Sound::Fm, Sound::Both}) {
+        SCOPED_TRACE(sound == Sound::Fm ? "--sound fm" : "--sound both");
+        auto countCapture = [&](uint32_t escFrame) {
+            Options options;
+            options.captureDir = (dir.path() / "out").string();
+            options.keys = {{escFrame, 0x01}};
+            options.sound = sound;
+            // Loading the SoundFont is done before the count: what its
+            // libraries allocate for it varies from load to load.
+            SoundSetup setup;
+            std::string error;
+            EXPECT_TRUE(setUpSound(options, 48000, setup, error)) << error;
+            const uint64_t before = alloc_count::everyThread();
+            EXPECT_EQ(runCapture(options, std::move(setup), showMain), EXIT_SHOW_DONE);
+            return alloc_count::everyThread() - before;
+        };
+        countCapture(100); // what a process sets up once is paid here
+        const uint64_t shortRun = countCapture(500);
+        const uint64_t longRun = countCapture(3000);
+        EXPECT_EQ(std::filesystem::file_size(dir.path() / "out" / "frames.raw"), 3001u * 64000);
+        EXPECT_EQ(longRun, shortRun) << "allocations for 2,500 more frames";
+    }
 }

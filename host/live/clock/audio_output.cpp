@@ -3,6 +3,17 @@
 #include "host/fm_chip.h"
 
 #include <chrono>
+#include <ctime>
+
+namespace {
+
+uint64_t threadCpuNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return uint64_t(t.tv_sec) * 1'000'000'000u + uint64_t(t.tv_nsec);
+}
+
+} // namespace
 
 std::unique_ptr<AudioOutput> AudioOutput::open(TickedAudio& audio, std::string& reason) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -54,11 +65,16 @@ const char* AudioOutput::driver() const {
 void AudioOutput::callback(void* self, Uint8* stream, int bytes) {
     auto& output = *static_cast<AudioOutput*>(self);
     const auto start = std::chrono::steady_clock::now();
+    const uint64_t cpuStart = threadCpuNanoseconds();
     output.audio_.render(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(bytes) / 4);
+    const uint64_t cpu = threadCpuNanoseconds() - cpuStart;
     const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::steady_clock::now() - start)
                           .count();
     ++output.callbacks_;
+    if (cpu > output.longestCallbackCpuNs_) {
+        output.longestCallbackCpuNs_ = cpu;
+    }
     if (uint64_t(took) > output.longestCallbackNs_) {
         output.longestCallbackNs_ = uint64_t(took);
     }

@@ -31,6 +31,9 @@ class AudioOutput {
     uint32_t callbackFrames() const { return callbackFrames_; }
     // After stop(): the longest time one callback took, in seconds of wall time.
     double longestCallbackSeconds() const { return longestCallbackNs_ * 1e-9; }
+    // The same in processor time: what rendering took, without the times the
+    // system gave the processor to someone else meanwhile.
+    double longestCallbackCpuSeconds() const { return longestCallbackCpuNs_ * 1e-9; }
     uint64_t callbacks() const { return callbacks_; }
 
   private:
@@ -42,4 +45,5 @@ class AudioOutput {
     uint32_t callbackFrames_ = 0;
     uint64_t callbacks_ = 0;
     uint64_t longestCallbackNs_ = 0;
+    uint64_t longestCallbackCpuNs_ = 0;
 };

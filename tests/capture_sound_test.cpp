@@ -2,6 +2,7 @@
 // alike in format and length, its notes starting with the FM chip's key-ons
 // (within the synthesizer's block); and midi.mid leaves no note hanging.
 #include "host/capture/capture_host.h"
+#include "host/capture/video_encoder.h"
 #include "host/capture/virtual_time.h"
 #include "host/midi_synth.h"
 #include "platform/pc.h"
@@ -32,6 +33,7 @@ constexpr uint32_t FRAMES = (noteTick(NOTES) + 150) / 2;
 constexpr uint8_t NOTE = 64; // block 4, F-number 432 on the chip
 
 uint64_t ticks = 0;
+uint32_t framesToRun = FRAMES;
 
 void outOpl(uint8_t reg, uint8_t value) {
     outPort(0x388, reg);
@@ -74,7 +76,7 @@ int notesShow() {
     }
     installTimer();
     dosSetVector(8, &timer);
-    for (uint32_t f = 0; f < FRAMES; ++f) {
+    for (uint32_t f = 0; f < framesToRun; ++f) {
         waitFrame();
     }
     removeTimer();
@@ -197,4 +199,44 @@ TEST(CaptureSound, TheWholeShowsMidiMidLeavesNoNoteHanging) {
     // System Reset's tick, channel by channel.
     EXPECT_EQ(endedAtTheEnd.size(), 8u);
     EXPECT_TRUE(std::is_sorted(endedAtTheEnd.begin(), endedAtTheEnd.end()));
+}
+
+TEST(CaptureSound, TheVideoCarriesWhatSoundNames) {
+    if (VideoEncoder::findOnPath("ffmpeg").empty() || VideoEncoder::findOnPath("ffprobe").empty()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    for (Sound sound : {Sound::Midi, Sound::Both}) {
+        SCOPED_TRACE(sound == Sound::Midi ? "midi" : "both");
+        TempDir dir;
+        Options options;
+        options.captureDir = (dir.path() / "out").string();
+        options.videoFile = (dir.path() / "show.mp4").string();
+        options.sound = sound;
+        fs::create_directories(options.captureDir);
+        framesToRun = 30; // a second: the first note
+        const int code = runCapture(options, notesShow);
+        framesToRun = FRAMES;
+        ASSERT_EQ(code, 0);
+        // audio.wav is the FM chip's, whatever is heard; midi.wav beside it.
+        EXPECT_TRUE(fs::exists(fs::path(options.captureDir) / "audio.wav"));
+        EXPECT_TRUE(fs::exists(fs::path(options.captureDir) / "midi.wav"));
+        // The video's sound, decoded: as long as the capture's and not silent.
+        const std::string decode = "ffmpeg -v error -i " + options.videoFile +
+                                   " -map 0:a:0 -f s16le -ac 2 -ar 48000 - 2>/dev/null";
+        FILE* pipe = popen(decode.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::vector<int16_t> samples;
+        int16_t block[4096];
+        while (const std::size_t n = fread(block, sizeof block[0], 4096, pipe)) {
+            samples.insert(samples.end(), block, block + n);
+        }
+        pclose(pipe);
+        const WavFile midi = parseWav(readBytes(fs::path(options.captureDir) / "midi.wav"));
+        EXPECT_NEAR(double(samples.size()), double(midi.samples.size()), 2 * 2048.0);
+        int peak = 0;
+        for (int16_t s : samples) {
+            peak = std::max(peak, std::abs(int{s}));
+        }
+        EXPECT_GT(peak, 1000);
+    }
 }

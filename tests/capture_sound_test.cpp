@@ -238,5 +238,26 @@ TEST(CaptureSound, TheVideoCarriesWhatSoundNames) {
             peak = std::max(peak, std::abs(int{s}));
         }
         EXPECT_GT(peak, 1000);
+        // Nearer the file (or the mix) it should carry than the other sound.
+        const WavFile fm = parseWav(readBytes(fs::path(options.captureDir) / "audio.wav"));
+        auto distance = [&](auto reference) {
+            double sum = 0;
+            const std::size_t n = std::min(samples.size(), midi.samples.size());
+            for (std::size_t i = 0; i < n; ++i) {
+                const double d = double(samples[i]) - reference(i);
+                sum += d * d;
+            }
+            return sum;
+        };
+        const double toMidi = distance([&](std::size_t i) { return double(midi.samples[i]); });
+        const double toFm = distance([&](std::size_t i) { return double(fm.samples[i]); });
+        const double toMix = distance(
+            [&](std::size_t i) { return (double(fm.samples[i]) + midi.samples[i]) * 0.707; });
+        if (sound == Sound::Midi) {
+            EXPECT_LT(toMidi * 4, toFm);
+        } else {
+            EXPECT_LT(toMix * 4, toFm);
+            EXPECT_LT(toMix * 4, toMidi);
+        }
     }
 }

@@ -2,8 +2,9 @@
 # The live host under ThreadSanitizer: the show plays for a few seconds in a
 # window on a private Xvfb, once with its ticks from the audio callback
 # (SDL's dummy driver), once from the clock thread (no audio driver at all)
-# and once from both, the clock taking over when the sound card goes; then
-# SIGTERM ends it in order. Any report of ThreadSanitizer, or an
+# and once from both, the clock taking over when the sound card goes, and
+# once with the built-in synthesizer beside the FM chip; then SIGTERM ends
+# it in order. Any report of ThreadSanitizer, or an
 # exit other than 128 + SIGTERM, fails the run. SHOW_TIMING has the host
 # read the audio figures on the way out, across the threads too.
 #
@@ -37,11 +38,14 @@ display=:$(head -n 1 "$work/display")
 # The show reads its font from the current directory.
 cd "$root/data" || exit 2
 failed=0
-# run NAME AUDIO_DRIVER [FILE_SIZE_LIMIT_KIB]
+# run NAME AUDIO_DRIVER [FILE_SIZE_LIMIT_KIB [OPTIONS...]] (default --no-midi-device)
 run() {
     name=$1
     audio_driver=$2
     limit=${3:-unlimited}
+    shift 2
+    [ $# -gt 0 ] && shift
+    [ $# -gt 0 ] || set -- --no-midi-device
     log="$work/$name.log"
     # The subshell becomes the show (exec), so $! is the show.
     (
@@ -50,7 +54,7 @@ run() {
         exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$display" \
             SDL_AUDIODRIVER="$audio_driver" SDL_DISKAUDIOFILE="$work/audio.raw" SHOW_TIMING=1 \
             TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
-            "$show" --no-midi-device
+            "$show" "$@"
     ) >"$log" 2>&1 &
     pid=$!
     sleep "$seconds"
@@ -72,4 +76,7 @@ run "ticks from the clock thread" none
 # SDL's disk driver loses its device once its file reaches the size limit,
 # a second or two in: the clock thread takes over while the show plays.
 run "the audio device lost while playing" disk 400
+# The built-in synthesizer in the callback beside the FM chip, fed from the
+# timer interrupt there and from the show's thread at start-up and the end.
+run "the FM chip and the synthesizer from the audio callback" dummy unlimited --sound both
 exit $failed

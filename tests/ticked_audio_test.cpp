@@ -252,6 +252,9 @@ TEST(TickedAudio, EachTicksMidiReachesTheSynthesizerBeforeTheTicksFirstSampleAnd
         }
         Doorbell ticked;
         TickedAudio audio(machine, withFm ? &chip : nullptr, &synth, ticked);
+        // The budget's clock stands still: however busy the machine, the
+        // synthesizer is never left out here.
+        audio.setClock(&FakeSynth::now);
         std::vector<int16_t> got(2 * FRAMES);
         for (uint32_t done = 0; done < FRAMES; done += 480) {
             audio.render(got.data() + 2 * done, 480);

@@ -1,11 +1,14 @@
-// FluidSynth as Debian builds it renders each block inside an OpenMP
-// parallel region, asking for as many threads as synth.cpu-cores: one, here.
-// libgomp allocates a team for every region entered from a thread that is
-// not its own, such as the audio callback, and the callback allocates
-// nothing. A region of one thread is its function called once on the
-// calling thread, which is what this does; wider regions go to libgomp.
-// The program's own definition is the one the dynamic linker binds
-// libfluidsynth's calls to.
+// FluidSynth as Debian builds it opens OpenMP parallel regions: to render
+// each block (as many threads as synth.cpu-cores asks: one, here) and to
+// load a SoundFont's samples (as many as the machine has cores). The
+// synthesizer is to run on its caller's thread alone: no threads of its own
+// to compete with the audio callback or to make a capture depend on the
+// machine, and no allocation in the callback, where libgomp would allocate a
+// team for every region entered from a thread not its own. So a region that
+// asks for one thread, or leaves the number to libgomp (0), runs as its
+// function called once on the calling thread, which is what a team of one
+// does; a region that asks for more goes on to libgomp. The program's own
+// definition is the one the dynamic linker binds libfluidsynth's calls to.
 #include <dlfcn.h>
 
 namespace {
@@ -13,7 +16,7 @@ using Parallel = void (*)(void (*)(void*), void*, unsigned, unsigned);
 } // namespace
 
 extern "C" void GOMP_parallel(void (*fn)(void*), void* data, unsigned threads, unsigned flags) {
-    if (threads == 1) {
+    if (threads <= 1) {
         fn(data);
         return;
     }

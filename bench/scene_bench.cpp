@@ -11,8 +11,7 @@
 // also carries the start-up (font, layers, the first starfield).
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
-#include "show/show_main.h"
-#include "show/show_state.h"
+#include "show/show.h"
 
 #include <benchmark/benchmark.h>
 

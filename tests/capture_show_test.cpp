@@ -3,7 +3,7 @@
 #include "host/capture/capture_host.h"
 #include "host/capture/video_encoder.h"
 #include "host/capture/virtual_time.h"
-#include "show/show_main.h"
+#include "show/show.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/run_show.h"
 #include "tests/support/stand_in_show.h"

@@ -1,5 +1,6 @@
+#include "clock/frame_clock.h"
 #include "platform/pc.h"
-#include "show/frame_clock.h"
+#include "show/timer.h"
 #include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>

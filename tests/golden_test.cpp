@@ -4,7 +4,7 @@
 // files instead; see docs/golden.md.
 #include "host/capture/capture_host.h"
 #include "raster/random.h"
-#include "show/show_main.h"
+#include "show/show.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/sha256.h"
 #include "tests/support/temp_dir.h"

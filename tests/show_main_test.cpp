@@ -1,5 +1,6 @@
-#include "show/frame_clock.h"
-#include "show/show_main.h"
+#include "clock/frame_clock.h"
+#include "platform/pc.h"
+#include "show/show.h"
 #include "tests/support/font_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pc.h"

@@ -1,6 +1,6 @@
+#include "raster/layer.h"
 #include "raster/random.h"
 #include "scenes/starfield.h"
-#include "show/show_state.h"
 #include "tests/kernel_reference.h"
 #include "tests/support/test_pc.h"
 

@@ -1,5 +1,5 @@
+#include "clock/frame_clock.h"
 #include "raster/filters.h"
-#include "show/frame_clock.h"
 #include "tests/support/font_fixture.h"
 #include "tests/support/text_fixture.h"
 #include "text/text_sprite.h"

@@ -1,7 +1,7 @@
 // The whole show through the capture host, read back from its files the
 // way an outside checker reads them.
 #include "host/capture/capture_host.h"
-#include "show/show_main.h"
+#include "show/show.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 // how long each scene runs, and what key events do to it.
 #include "scenes/letter_drop.h"
 #include "scenes/scene_text.h"
-#include "show/show_main.h"
+#include "show/show.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pc.h"
 

@@ -1,9 +1,8 @@
 #include "text/text_sprite.h"
 
+#include "clock/frame_clock.h"
 #include "raster/filters.h"
 #include "raster/layer.h"
-#include "show/frame_clock.h"
-#include "show/show_state.h"
 #include "text/fixed_wrap.h"
 #include "text/vector_font.h"
 

@@ -23,8 +23,7 @@
 #include "host/live/clock/audio_output.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
-#include "show/show_main.h"
-#include "show/show_state.h"
+#include "show/show.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,8 @@
 #include "bench/capture/synthetic_show.h"
 
+#include "clock/frame_clock.h"
 #include "platform/pc.h"
-#include "show/frame_clock.h"
+#include "show/timer.h"
 
 #include <cstdint>
 

@@ -15,8 +15,7 @@
 #include "host/capture/virtual_time.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
-#include "show/show_main.h"
-#include "show/show_state.h"
+#include "show/show.h"
 
 #include <algorithm>
 #include <cerrno>

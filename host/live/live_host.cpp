@@ -15,7 +15,7 @@
 #include "host/live/video/video_system.h"
 #include "platform/machine.h"
 #include "scenes/opening.h"
-#include "show/show_state.h"
+#include "show/show.h"
 
 #include <SDL2/SDL.h>
 

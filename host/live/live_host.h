@@ -4,7 +4,7 @@
 #pragma once
 
 #include "host/options.h"
-#include "show/show_main.h"
+#include "show/show.h"
 
 #include <functional>
 

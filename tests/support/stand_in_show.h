@@ -4,8 +4,9 @@
 // polling of the real show, then the real shutdown of timer and keyboard.
 #pragma once
 
+#include "clock/frame_clock.h"
 #include "platform/pc.h"
-#include "show/frame_clock.h"
+#include "show/timer.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,13 +3,15 @@
 // keyboard interrupt masked. Shutdown undoes it.
 #pragma once
 
+#include "clock/frame_clock.h"
 #include "raster/layer.h"
 #include "raster/palette.h"
-#include "show/frame_clock.h"
-#include "show/show_state.h"
+#include "show/start_up.h"
+#include "show/timer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pc.h"
 #include "text/vector_font.h"
+#include "warp/angle_table.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,6 +25,7 @@ struct StartedShow {
         allocateLayer(LAYER_PARAGRAPHS, textBlock);
         allocateLayer(LAYER_PARAGRAPHS, workBlock);
         setGraphicsMode();
+        buildAngleTable();
         backLayer = layerAddress(backBlock);
         textLayer = layerAddress(textBlock);
         workLayer = layerAddress(workBlock);

@@ -7,6 +7,8 @@
 #include "scenes/warp_scroller.h"
 #include "show/start_up.h"
 
+const char* const SHOW_TITLE = OPENING_TITLE;
+
 namespace {
 
 // Runs the scenes; every one returns with skipRequested clear, and Esc

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/pc.h"
+#include "show/show.h"
 
 #include <cstdint>
 
@@ -13,7 +14,6 @@ extern uint8_t chainCounter;
 extern InterruptHandler previousTimerHandler;
 
 constexpr uint8_t TIMER_COMMAND = 0x36;
-constexpr uint16_t SHOW_TIMER_DIVISOR = 19886;
 constexpr uint16_t RESTORED_TIMER_DIVISOR = 65535;
 constexpr uint8_t CHAIN_EVERY = 3;
 

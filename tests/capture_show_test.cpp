@@ -36,7 +36,7 @@ CaptureJson captureOfShow(const TempDir& dir, const std::string& folder, const s
         EXPECT_TRUE(parseKeyScript(keys, options.keys, error)) << error;
     }
     options.noAudio = noAudio;
-    exitCode = runCapture(options);
+    exitCode = runCapture(options, showMain);
     const std::vector<uint8_t> text = readBytes(dir.path() / folder / "capture.json");
     return parseCaptureJson(std::string(text.begin(), text.end()));
 }

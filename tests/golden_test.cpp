@@ -115,7 +115,7 @@ RunDigests digestRun(const GoldenRun& run) {
     options.noAudio = true;
     options.keys = keys;
     fs::create_directories(options.captureDir);
-    EXPECT_EQ(runCapture(options), EXIT_SHOW_DONE);
+    EXPECT_EQ(runCapture(options, showMain), EXIT_SHOW_DONE);
 
     const fs::path out = dir.path() / "out";
     const std::vector<uint8_t> json = readBytes(out / "capture.json");

@@ -40,7 +40,7 @@ Capture capture(const std::string& keys) {
         EXPECT_TRUE(parseKeyScript(keys, options.keys, error)) << error;
     }
     Capture c;
-    c.exitCode = runCapture(options);
+    c.exitCode = runCapture(options, showMain);
     const std::vector<uint8_t> json = readBytes(dir.path() / "out" / "capture.json");
     c.json = parseCaptureJson(std::string(json.begin(), json.end()));
     c.palettes = readBytes(dir.path() / "out" / "palettes.raw");

@@ -123,6 +123,7 @@ TEST(WholeShow, WithoutKeysRuns3387FramesSceneBySceneAndEndsBlack) {
     EXPECT_EQ(run.exitCode, EXIT_SHOW_DONE);
     EXPECT_EQ(run.frames(), 3387u);
     EXPECT_EQ(OPENING + 3 * SCROLLER + LETTER_DROP + GREETINGS, 3387u);
+    EXPECT_EQ(SHOW_FRAMES_WITHOUT_KEYS, 3387u);
 
     EXPECT_EQ(greenPeak(run), OPENING - 1);
     EXPECT_EQ(run.palettes[OPENING - 1][1], 62) << "a level short of white before the snap";

@@ -212,7 +212,7 @@ int countAllocations(const std::string& dir, bool synthetic) {
         if (!synthetic && shortRun) {
             options.keys = {{500, 0x01}};
         }
-        const unsigned n = shortRun ? 500 : 3387;
+        const unsigned n = shortRun ? 500 : SHOW_FRAMES_WITHOUT_KEYS;
         const ShowEntry show =
             synthetic ? ShowEntry([n] { return syntheticShow(n); }) : ShowEntry(showMain);
         const uint64_t before = allocations.load();

@@ -2,13 +2,18 @@
 // second, and only when standard error is a terminal.
 #pragma once
 
+#include "host/tick_schedule.h"
+#include "show/show.h"
+
 #include <chrono>
 #include <cstdint>
 
 class ProgressBar {
   public:
-    // How long the show is without key events; a run cut short ends early.
-    static constexpr double EXPECTED_SHOW_SECONDS = 3387 * 2 * 19886.0 / 1193182.0;
+    // How long the show is without key events, two ticks a frame; a run cut
+    // short ends early.
+    static constexpr double EXPECTED_SHOW_SECONDS =
+        double(SHOW_FRAMES_WITHOUT_KEYS) * 2 * SHOW_TIMER_DIVISOR / TickSchedule::PIT_INPUT_HZ;
 
     // Draws only if enabled; by default when standard error is a terminal.
     explicit ProgressBar(bool enabled);

@@ -14,7 +14,6 @@
 #include "host/live/video/live_window.h"
 #include "host/live/video/video_system.h"
 #include "platform/machine.h"
-#include "scenes/opening.h"
 #include "show/show.h"
 
 #include <SDL2/SDL.h>
@@ -172,7 +171,7 @@ class LiveHost : public platform::TickSource {
         video_ = VideoSystem::start();
         if (video_) {
             window_ = LiveWindow::open(
-                WindowSettings{OPENING_TITLE, options_.scale, options_.fullscreen}, reason);
+                WindowSettings{SHOW_TITLE, options_.scale, options_.fullscreen}, reason);
         }
         if (!window_) {
             video_.reset();
@@ -226,7 +225,7 @@ class LiveHost : public platform::TickSource {
 
 } // namespace
 
-int runLive(const Options& options, std::function<int()> show) {
+int runLive(const Options& options, const ShowEntry& show) {
     const Clock::time_point start = Clock::now();
     const bool timing = timingWanted();
     quietAlsa();
@@ -240,18 +239,14 @@ int runLive(const Options& options, std::function<int()> show) {
     std::unique_ptr<MidiOut> midi;
     if (!options.noMidiDevice) {
         std::string reason;
-        midi = MidiOut::open(OPENING_TITLE, options.midiPort, reason);
+        midi = MidiOut::open(SHOW_TITLE, options.midiPort, reason);
         if (!midi) {
             warnings.push_back("show: no MIDI output (" + reason +
                                "); the MIDI interface is absent");
         }
     }
-    platform::MachineConfig config;
-    config.dosMemoryKiB = options.dosMemoryKiB;
-    config.mpuPresent = midi != nullptr;
-    platform::Machine machine(config);
-    machine.files().setDirectory(options.dataDir);
-    platform::InstalledMachine installed(machine);
+    ShowMachine pc(options, midi != nullptr);
+    platform::Machine& machine = pc.machine();
 
     std::optional<GuardedMidiSink> midiSink;
     if (midi) {

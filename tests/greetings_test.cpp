@@ -1,4 +1,5 @@
 // The greetings scene on its own, with texts made for the test.
+#include "clock/frame_clock.h"
 #include "scenes/greetings.h"
 
 #include "scenes/scene_text.h"

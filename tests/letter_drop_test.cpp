@@ -1,4 +1,5 @@
 // The letter-drop scene on its own.
+#include "clock/frame_clock.h"
 #include "scenes/letter_drop.h"
 
 #include "tests/support/font_fixture.h"

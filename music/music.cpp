@@ -10,7 +10,7 @@ void musicReset() {
     mpuReset();
 }
 
-void resetMusicState() {
+void forgetMusicState() {
     resetOplState();
     resetMpuState();
     resetInstrumentState();

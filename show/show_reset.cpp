@@ -25,5 +25,5 @@ void resetShow() {
     resetSceneText();
     resetLetterDrop();
     resetGreetings();
-    resetMusicState();
+    forgetMusicState();
 }

@@ -1,3 +1,4 @@
+#include "platform/frame_boundary.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/virtual_ticks.h"
@@ -196,6 +197,26 @@ TEST(VirtualTicks, FrameStartsAtFirstIdleAndAfterEachKeyboardPoll) {
     EXPECT_EQ(ticks.ticks(), 4u);
     ticks.setTickLimit(4);
     EXPECT_THROW(idleUntilTick(), std::runtime_error);
+}
+
+TEST(FrameBoundary, PollsBetweenIdlesBeginOneFrameAndNoWatcherTakesThemFromAnother) {
+    Machine m;
+    platform::FrameBoundary first(m.keyboard());
+    EXPECT_TRUE(first.beginsFrame()); // the first idle of the run
+    EXPECT_FALSE(first.beginsFrame());
+    m.bus().read(0x64);
+    m.bus().read(0x64);
+    EXPECT_TRUE(first.beginsFrame());
+    EXPECT_FALSE(first.beginsFrame());
+    m.bus().read(0x60); // the data port is no poll
+    EXPECT_FALSE(first.beginsFrame());
+
+    platform::FrameBoundary second(m.keyboard());
+    EXPECT_TRUE(second.beginsFrame());
+    m.bus().read(0x64);
+    EXPECT_TRUE(first.beginsFrame());
+    EXPECT_TRUE(second.beginsFrame());
+    EXPECT_FALSE(second.beginsFrame());
 }
 
 TEST(InterruptFlag, SecondDisableOnOneThreadIsHarmlessAndOneEnableGivesItBack) {

@@ -13,6 +13,7 @@
 #include "host/live/timing_report.h"
 #include "host/live/video/live_window.h"
 #include "host/live/video/video_system.h"
+#include "platform/frame_boundary.h"
 #include "platform/machine.h"
 #include "show/show.h"
 
@@ -48,8 +49,8 @@ class LiveHost : public platform::TickSource {
     LiveHost(platform::Machine& machine, const Options& options, Doorbell& ticked,
              TickedAudio* audio, std::vector<std::string> warnings, const StopSignals& signals,
              Clock::time_point start, bool timing)
-        : machine_(machine), options_(options), ticked_(ticked), signals_(signals),
-          warnings_(std::move(warnings)),
+        : machine_(machine), frameBoundary_(machine.keyboard()), options_(options), ticked_(ticked),
+          signals_(signals), warnings_(std::move(warnings)),
           events_([this](uint8_t code) { machine_.keyboard().keyEvent(code); }),
           timing_(start, timing) {
         if (audio) {
@@ -88,7 +89,7 @@ class LiveHost : public platform::TickSource {
     const TimingReport& timing() const { return timing_; }
 
     void idleUntilTick() override {
-        if (machine_.idleBeginsFrame() && window_) {
+        if (frameBoundary_.beginsFrame() && window_) {
             holdForFrameDue();
             // Display memory and the DAC hold the finished frame now.
             window_->present(machine_.vga().memory(), machine_.vga().dac());
@@ -205,6 +206,7 @@ class LiveHost : public platform::TickSource {
     }
 
     platform::Machine& machine_;
+    platform::FrameBoundary frameBoundary_;
     const Options& options_;
     Doorbell& ticked_;
     const StopSignals& signals_;

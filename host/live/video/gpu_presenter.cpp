@@ -1,4 +1,4 @@
-#include "host/live/gpu_presenter.h"
+#include "host/live/video/gpu_presenter.h"
 
 #include <chrono>
 #include <cstring>

@@ -4,8 +4,8 @@
 // schedule is kept in whole PIT input cycles, so it never drifts.
 #pragma once
 
-#include "host/live/doorbell.h"
-#include "host/live/tick_due.h"
+#include "host/live/clock/doorbell.h"
+#include "host/live/clock/tick_due.h"
 #include "platform/machine.h"
 
 #include <condition_variable>

@@ -6,9 +6,9 @@
 // them. One writer at a time: see GuardedMidiSink.
 #pragma once
 
-#include "host/live/byte_ring.h"
-#include "host/live/doorbell.h"
-#include "host/live/midi_messages.h"
+#include "host/live/clock/doorbell.h"
+#include "host/live/midi/byte_ring.h"
+#include "host/live/midi/midi_messages.h"
 #include "platform/mpu401.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "host/live/clock_thread.h"
+#include "host/live/clock/clock_thread.h"
 
 #include <chrono>
 #include <cstdint>

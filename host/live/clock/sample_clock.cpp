@@ -1,4 +1,4 @@
-#include "host/live/sample_clock.h"
+#include "host/live/clock/sample_clock.h"
 
 namespace {
 

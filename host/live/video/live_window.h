@@ -5,7 +5,7 @@
 // Needs a running VideoSystem; lives on the show's thread.
 #pragma once
 
-#include "host/live/presenter.h"
+#include "host/live/video/presenter.h"
 
 #include <SDL2/SDL.h>
 

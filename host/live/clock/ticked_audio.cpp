@@ -1,4 +1,4 @@
-#include "host/live/ticked_audio.h"
+#include "host/live/clock/ticked_audio.h"
 
 #include <algorithm>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "host/live/scan_codes.h"
+#include "host/live/input/scan_codes.h"
 
 #include <array>
 

@@ -5,8 +5,8 @@
 // show (a refresh slower than the show's ticks).
 #pragma once
 
-#include "host/live/picture.h"
-#include "host/live/presenter.h"
+#include "host/live/video/picture.h"
+#include "host/live/video/presenter.h"
 
 #include <SDL2/SDL.h>
 

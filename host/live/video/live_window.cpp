@@ -1,8 +1,8 @@
-#include "host/live/live_window.h"
+#include "host/live/video/live_window.h"
 
-#include "host/live/gpu_presenter.h"
-#include "host/live/picture.h"
-#include "host/live/surface_presenter.h"
+#include "host/live/video/gpu_presenter.h"
+#include "host/live/video/picture.h"
+#include "host/live/video/surface_presenter.h"
 
 #include <chrono>
 #include <cstdlib>

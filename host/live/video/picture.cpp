@@ -1,4 +1,4 @@
-#include "host/live/picture.h"
+#include "host/live/video/picture.h"
 
 #include <algorithm>
 

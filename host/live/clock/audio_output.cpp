@@ -1,4 +1,4 @@
-#include "host/live/audio_output.h"
+#include "host/live/clock/audio_output.h"
 
 #include <chrono>
 

@@ -3,7 +3,7 @@
 // when there is no device to be had.
 #pragma once
 
-#include "host/live/ticked_audio.h"
+#include "host/live/clock/ticked_audio.h"
 
 #include <SDL2/SDL.h>
 

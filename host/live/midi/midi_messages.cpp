@@ -1,4 +1,4 @@
-#include "host/live/midi_messages.h"
+#include "host/live/midi/midi_messages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/live/midi_out.h"
+#include "host/live/midi/midi_out.h"
 
 #include <rtmidi/RtMidi.h>
 

@@ -1,4 +1,4 @@
-#include "host/live/doorbell.h"
+#include "host/live/clock/doorbell.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "host/live/surface_presenter.h"
+#include "host/live/video/surface_presenter.h"
 
-#include "host/live/picture.h"
+#include "host/live/video/picture.h"
 
 std::unique_ptr<SurfacePresenter> SurfacePresenter::create(SDL_Window* window,
                                                            std::string& reason) {

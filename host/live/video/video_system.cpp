@@ -1,4 +1,4 @@
-#include "host/live/video_system.h"
+#include "host/live/video/video_system.h"
 
 #include <SDL2/SDL.h>
 

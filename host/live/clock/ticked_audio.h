@@ -6,9 +6,9 @@
 #pragma once
 
 #include "host/fm_chip.h"
-#include "host/live/doorbell.h"
-#include "host/live/sample_clock.h"
-#include "host/live/tick_due.h"
+#include "host/live/clock/doorbell.h"
+#include "host/live/clock/sample_clock.h"
+#include "host/live/clock/tick_due.h"
 #include "host/tick_schedule.h"
 #include "platform/machine.h"
 

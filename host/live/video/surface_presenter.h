@@ -3,8 +3,8 @@
 // far less (on X11 it is one shared-memory image a frame).
 #pragma once
 
-#include "host/live/presenter.h"
-#include "host/live/sharp_scaler.h"
+#include "host/live/video/presenter.h"
+#include "host/live/video/sharp_scaler.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,6 +1,6 @@
-#include "host/live/key_translator.h"
+#include "host/live/input/key_translator.h"
 
-#include "host/live/scan_codes.h"
+#include "host/live/input/scan_codes.h"
 
 #include <algorithm>
 

@@ -46,6 +46,8 @@ class LiveWindow {
     SDL_Window* window_ = nullptr;
     std::unique_ptr<Presenter> presenter_;
     bool onCard_ = false;
+    int windowedWidth_ = 0; // the size to go back to from full screen
+    int windowedHeight_ = 0;
     uint32_t presents_ = 0;
     uint64_t presentNs_ = 0;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line: which host runs the show and how the stand-ins are set up.
 #pragma once
 

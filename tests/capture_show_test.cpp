@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real show through the capture host, and the capture as a user runs it
 // from the command line.
 #include "host/capture/capture_host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live host in a real window on a private X server, with SDL's dummy
 // audio driver, running the stand-in program (tests/support/live_standin.cpp)
 // in the show's place.

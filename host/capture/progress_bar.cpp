@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/capture/progress_bar.h"
 
 #include "host/capture/virtual_time.h"

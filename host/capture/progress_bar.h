@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A progress bar on standard error, redrawn at most ten times a second, and
 // only when standard error is a terminal. Each phase of a capture has a line
 // of its own with its own measure: the show's frames, then the audio still to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // --video FILE: the captured frames and audio.wav, encoded by ffmpeg into a
 // constant 30 fps video at 320N x 240N (--video-scale N, 5 by default:
 // 1600x1200), so the 320x200 picture fills 4:3 with each pixel N wide and

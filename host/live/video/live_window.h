@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window the picture is shown in: 320x240 units (the 4:3 shape a VGA
 // monitor gives mode 13h) at a whole-number scale, resizable, full screen on
 // request. The picture goes through the graphics card where there is one

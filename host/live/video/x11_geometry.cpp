@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/video/x11_geometry.h"
 
 #include <SDL2/SDL_syswm.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // On an X server without a window manager nobody answers SDL's request for
 // full screen, or for leaving it: SDL lays the picture out for the size it
 // asked for while the window keeps the size it had, so the picture lands

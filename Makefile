@@ -10,11 +10,12 @@ JOBS       ?= $(shell nproc)
 WERROR     := $(if $(CI),ON,OFF)
 
 PACKAGES := cmake ninja-build pkg-config g++ make libsdl2-dev libadplug-dev librtmidi-dev \
-            libpng-dev libgtest-dev libbenchmark-dev xvfb xauth ffmpeg time man-db
+            libpng-dev libgtest-dev libbenchmark-dev xvfb xauth ffmpeg time man-db \
+            tesseract-ocr tesseract-ocr-eng
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps configure build run package test test-sanitize test-tsan determinism golden bench fuzz clean
+.PHONY: all deps configure build run package test test-sanitize test-tsan determinism golden ocr bench fuzz clean
 
 all: build
 
@@ -73,6 +74,11 @@ determinism: build
 golden: build
 	GOLDEN_UPDATE=1 $(BUILD)/tests/show_tests --gtest_filter='Runs/Golden.*'
 	@git --no-pager diff --stat --exit-code -- tests/golden && echo "golden: the digests did not change" || true
+
+# The title and the three pages of a capture read back by tesseract, with each
+# one's character accuracy; the pictures and readings land in build/ocr.
+ocr: build
+	tools/ocr_pages/ocr_show.sh $(BUILD)/show $(BUILD)/tools/ocr_pages/ocr_pages data $(BUILD)/ocr
 
 # Kernels, scene frames, captures and a whole show live under Xvfb, as one table.
 bench: build

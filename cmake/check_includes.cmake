@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # cmake -DFOLDER=name -DSEES="a;b;c/file.h" -DFILES="f1;f2" -P check_includes.cmake
 #
 # Fails when one of FILES includes a header of the project that FOLDER may

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The show's folders are layers: each is a library that links only the
 # layers below it, and a check at build time refuses an include of a folder
 # the library does not link, so a new cycle between folders fails the build.

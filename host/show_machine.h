@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What both hosts share: the show they run, and the stand-in PC they build
 // for it from the options.
 #pragma once

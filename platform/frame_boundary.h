@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where a frame of the show begins, as a tick source sees it: the show polls
 // the keyboard's status once a frame, just before it waits for the frame's
 // ticks, so the first idle after a status read (and the first idle of the

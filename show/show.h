@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a host may use of the show: the entry, the reset, the exit codes, the
 // font's file name, the title, the timer divisor and the length of a show
 // without keys.

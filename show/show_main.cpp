@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "show/show.h"
 
 #include "clock/frame_clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "show/start_up.h"
 
 #include "clock/frame_clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The show's start-up and shutdown, the steps around its scenes.
 #pragma once
 

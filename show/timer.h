@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The show's 60 Hz timer interrupt: installed at start-up, it plays the
 // music, counts a tick for the frame clock and hands every third tick on to
 // the routine that was in force before.

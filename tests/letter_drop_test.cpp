@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The letter-drop scene on its own.
 #include "clock/frame_clock.h"
 #include "scenes/letter_drop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "clock/frame_clock.h"
 #include "platform/pc.h"
 #include "show/show.h"

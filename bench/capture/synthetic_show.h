@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A stand-in with the real show's shape and about its load, for timing the
 // capture host before the scenes exist: as many frames as the show, each a
 // full-screen picture and a palette upload, and a tune of register writes

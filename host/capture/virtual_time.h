@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The capture's clock: tick n happens at n x SHOW_TIMER_DIVISOR / the timer's
 // input clock in seconds, the rate the show programs the timer for, whatever
 // the wall clock does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recorders for tests: every port access on the bus, every FM register
 // write, every MIDI byte, kept in order.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The steps every stand-in for the show takes, as the show takes them: its
 // start-up around the timer and the keyboard interrupt, its shutdown, and
 // the chip writes it makes. A stand-in (the capture tests' in

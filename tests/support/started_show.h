@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The show started up as far as its first scene, by its own start-up, so
 // that one scene can run alone; the show's own shutdown undoes it.
 #pragma once

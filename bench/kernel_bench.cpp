@@ -1,10 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Times the per-frame kernels beside a 64 KiB memcpy and prints each as a
 // multiple of it, so the figures travel between machines.
 #include "raster/filters.h"
 #include "raster/layer.h"
 #include "raster/random.h"
 #include "scenes/starfield.h"
-#include "show/show_state.h"
 #include "warp/angle_table.h"
 #include "warp/rotozoom.h"
 #include "warp/tunnel_map.h"

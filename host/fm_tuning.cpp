@@ -1,12 +1,11 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/fm_tuning.h"
 
-#include "music/sequencer.h"
+#include "show/show.h"
 
 #include <cmath>
 
 namespace {
-// The table starts at C sharp: MIDI note 13 is its entry 0 in block 0.
-constexpr int FIRST_NOTE = 13;
 constexpr int A4_NOTE = 69;
 constexpr double A4_HZ = 440.0;
 constexpr uint32_t EMULATOR_CHIP_RATE_HZ = 49716;
@@ -42,10 +41,10 @@ double fmFrequencyHz(unsigned fnumber, unsigned block) {
 std::array<double, 12> fmTuningCents() {
     std::array<double, 12> cents{};
     for (int i = 0; i < 12; ++i) {
-        const int note = FIRST_NOTE + i;
+        const int note = SHOW_FNUMBER_FIRST_NOTE + i;
         const double equal = A4_HZ * std::exp2((note - A4_NOTE) / 12.0);
         cents[static_cast<std::size_t>(note % 12)] =
-            1200.0 * std::log2(fmFrequencyHz(FNUMBER_TABLE[i], 0) / equal);
+            1200.0 * std::log2(fmFrequencyHz(SHOW_FNUMBER_TABLE[i], 0) / equal);
     }
     return cents;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How far the FM chip's notes sit from equal temperament at A = 440 Hz. The
 // chip runs at 3,579,545 / 72 Hz and sounds F-number F in block b at
 // F x 2^b x rate / 2^20 Hz; the music's twelve F-numbers are whole numbers,

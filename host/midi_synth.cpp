@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/midi_synth.h"
 
 #include "host/fm_tuning.h"

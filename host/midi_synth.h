@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built-in General MIDI synthesizer: FluidSynth with a SoundFont, fed the
 // MIDI byte stream the show sends to its MPU-401 and rendered as 16-bit
 // stereo beside the FM chip. Settings are fixed and synthesis runs on the

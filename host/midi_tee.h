@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One MIDI byte stream to two sinks, the first first; either may be absent.
 #pragma once
 

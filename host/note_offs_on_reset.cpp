@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/note_offs_on_reset.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ends the notes a System Reset would leave hanging. The show ends its tune
 // by sending System Reset (FFh), which many synthesizers ignore and a MIDI
 // file cannot hold, so the notes still sounding would sound on. This sink

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FluidSynth as Debian builds it opens OpenMP parallel regions: to render
 // each block (as many threads as synth.cpu-cores asks: one, here) and to
 // load a SoundFont's samples (as many as the machine has cores). The

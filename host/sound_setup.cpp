@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/sound_setup.h"
 
 bool setUpSound(const Options& options, uint32_t rateHz, SoundSetup& setup, std::string& error,

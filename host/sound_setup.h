@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the speakers play, settled before any work starts: the sound the
 // command line asks for and, for the MIDI part, the synthesizer loaded with
 // its SoundFont.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the sound card plays is made by sound sources: each renders
 // interleaved 16-bit stereo frames on request, from the state its input
 // has put it in. Rendering allocates nothing.

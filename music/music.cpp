@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "music/music.h"
 
 #include "music/instruments.h"
@@ -10,7 +11,7 @@ void musicReset() {
     mpuReset();
 }
 
-void resetMusicState() {
+void forgetMusicState() {
     resetOplState();
     resetMpuState();
     resetInstrumentState();

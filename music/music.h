@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tune player: what the rest of the show may use. Start-up calls
 // musicReset and then loadInstruments before the timer is installed; the
 // timer interrupt calls musicTick on every tick; shutdown calls musicReset
@@ -12,6 +13,7 @@ void loadInstruments();
 // Advances the tune by one tick.
 void musicTick();
 
-// Every part of the music back to its state at program start (for tests,
-// and before each run of the show).
-void resetMusicState();
+// Forgets what every part of the music kept, back to its state at program
+// start (resetShow calls it, for tests and before each run of the show);
+// nothing reaches the chips, unlike the show's own musicReset.
+void forgetMusicState();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 8042 keyboard controller (data 60h, status 64h) and the system control
 // port 61h. Scan codes wait in the controller, oldest first, while IRQ1 is
 // masked; while it is open the BIOS takes them and the show never sees them.
@@ -26,8 +27,8 @@ class KeyboardController : public PortDevice {
     std::size_t pending() const { return queue_.size(); }
     // Codes the BIOS consumed because IRQ1 was open.
     uint32_t biosConsumed() const { return biosConsumed_; }
-    // True once after each read of the status port: the show polled.
-    bool takeStatusPolled();
+    // Reads of the status port so far.
+    uint32_t statusReads() const { return statusReads_; }
 
     uint8_t readPort(uint16_t port) override;
     void writePort(uint16_t port, uint8_t value) override;
@@ -38,7 +39,7 @@ class KeyboardController : public PortDevice {
     uint8_t lastData_ = 0;
     uint8_t systemControl_ = 0x00;
     uint32_t biosConsumed_ = 0;
-    bool statusPolled_ = false;
+    uint32_t statusReads_ = 0;
     PortClaim data_;
     PortClaim status_;
 };

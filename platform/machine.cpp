@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/machine.h"
 
 #include <stdexcept>
@@ -30,13 +31,6 @@ void Machine::timerInterrupt() {
     if (InterruptRoutine routine = dos_.vector(8)) {
         routine();
     }
-}
-
-bool Machine::idleBeginsFrame() {
-    const bool polled = keyboard_.takeStatusPolled();
-    const bool first = !idledBefore_;
-    idledBefore_ = true;
-    return polled || first;
 }
 
 void Machine::biosTimerRoutine() {

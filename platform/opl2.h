@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The OPL2 FM chip's two ports: register select at 388h, data at 389h. Every
 // complete write goes to a sink: a recorder here, an emulator in the hosts.
 #pragma once
@@ -14,19 +15,6 @@ class OplSink {
   public:
     virtual ~OplSink() = default;
     virtual void oplWrite(uint8_t reg, uint8_t value) = 0;
-};
-
-struct OplWrite {
-    uint8_t reg;
-    uint8_t value;
-    bool operator==(const OplWrite&) const = default;
-};
-
-// Keeps every write, in order.
-class OplRecorder : public OplSink {
-  public:
-    void oplWrite(uint8_t reg, uint8_t value) override { writes.push_back({reg, value}); }
-    std::vector<OplWrite> writes;
 };
 
 class Opl2 : public PortDevice {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The I/O port bus: each port belongs to at most one device, and a test can
 // watch every access in order.
 #pragma once
@@ -62,20 +63,6 @@ class PortBus {
     friend class PortClaim;
     std::array<PortDevice*, 65536> owners_;
     std::vector<PortAccess>* recorder_ = nullptr;
-};
-
-// Attaches a recorder for as long as it lives.
-class PortRecorder {
-  public:
-    explicit PortRecorder(PortBus& bus) : bus_(bus) { bus_.attachRecorder(&log); }
-    ~PortRecorder() { bus_.detachRecorder(); }
-    PortRecorder(const PortRecorder&) = delete;
-    PortRecorder& operator=(const PortRecorder&) = delete;
-
-    std::vector<PortAccess> log;
-
-  private:
-    PortBus& bus_;
 };
 
 } // namespace platform

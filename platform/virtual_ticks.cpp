@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/virtual_ticks.h"
 
 #include <stdexcept>
 
 namespace platform {
 
-VirtualTicks::VirtualTicks(Machine& machine) : machine_(machine) {
+VirtualTicks::VirtualTicks(Machine& machine)
+    : machine_(machine), frameBoundary_(machine.keyboard()) {
     machine_.setTickSource(this);
 }
 
@@ -13,7 +15,7 @@ VirtualTicks::~VirtualTicks() {
 }
 
 void VirtualTicks::idleUntilTick() {
-    if (machine_.idleBeginsFrame()) {
+    if (frameBoundary_.beginsFrame()) {
         if (frameObserver_) {
             frameObserver_(frames_);
         }

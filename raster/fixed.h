@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fixed-point numbers: 16 integer bits over 16 fraction bits.
 #pragma once
 
@@ -14,9 +15,4 @@ struct FixedPoint {
 // n in the upper 16 bits, nothing below.
 inline Fixed toFixed(int16_t n) {
     return static_cast<Fixed>(static_cast<uint32_t>(n) << 16);
-}
-
-// The upper 16 bits: the value rounded down, so -0.5 gives -1.
-inline int16_t fixedToInt(Fixed f) {
-    return static_cast<int16_t>(f >> 16);
 }

@@ -1,9 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "scenes/starfield.h"
 
 #include "raster/filters.h"
 #include "raster/layer.h"
 #include "raster/random.h"
-#include "show/show_state.h"
 
 namespace {
 

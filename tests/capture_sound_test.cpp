@@ -1,14 +1,16 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a capture with the MIDI part heard holds: midi.wav beside audio.wav,
 // alike in format and length, its notes starting with the FM chip's key-ons
 // (within the synthesizer's block); and midi.mid leaves no note hanging.
+#include "clock/frame_clock.h"
 #include "host/capture/capture_host.h"
 #include "host/capture/video_encoder.h"
 #include "host/capture/virtual_time.h"
 #include "host/midi_synth.h"
 #include "platform/pc.h"
-#include "show/frame_clock.h"
-#include "show/show_main.h"
+#include "show/show.h"
 #include "tests/support/capture_files.h"
+#include "tests/support/stand_in_steps.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -35,51 +37,39 @@ constexpr uint8_t NOTE = 64; // block 4, F-number 432 on the chip
 uint64_t ticks = 0;
 uint32_t framesToRun = FRAMES;
 
-void outOpl(uint8_t reg, uint8_t value) {
-    outPort(0x388, reg);
-    outPort(0x389, value);
-}
-
-void outMidi(std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) {
-        outPort(0x330, b);
-    }
-}
-
 void timer() {
     ++ticks;
     for (int k = 0; k < NOTES; ++k) {
         if (ticks == noteTick(k)) {
-            outOpl(0xA0, 432 & 0xFF);
-            outOpl(0xB0, 0x20 | 4 << 2 | 432 >> 8);
-            outMidi({0x90, NOTE, 0x7F});
+            stand_in::oplWrite(0xA0, 432 & 0xFF);
+            stand_in::oplWrite(0xB0, 0x20 | 4 << 2 | 432 >> 8);
+            stand_in::midiBytes({0x90, NOTE, 0x7F});
         } else if (ticks == noteTick(k) + NOTE_TICKS) {
-            outOpl(0xB0, 4 << 2 | 432 >> 8);
-            outMidi({0x80, NOTE, 0x7F});
+            stand_in::oplWrite(0xB0, 4 << 2 | 432 >> 8);
+            stand_in::midiBytes({0x80, NOTE, 0x7F});
         }
     }
-    outPort(0x20, 0x20);
-    tickCount.fetch_add(1);
+    stand_in::endTick();
 }
 
 int notesShow() {
     ticks = 0;
-    resetTicks();
+    stand_in::enterShow();
     outPort(0x331, 0x3F); // UART mode
     inPort(0x330);
-    outMidi({0xFF, 0xC0, 0x00});
+    stand_in::midiBytes({0xFF, 0xC0, 0x00});
     const uint8_t voice[][2] = {{0x20, 0x01}, {0x23, 0x01}, {0x40, 0x3F},
                                 {0x43, 0x00}, {0x60, 0xF0}, {0x63, 0xF0},
                                 {0x80, 0x00}, {0x83, 0x00}, {0xC0, 0x01}};
     for (const auto& w : voice) {
-        outOpl(w[0], w[1]);
+        stand_in::oplWrite(w[0], w[1]);
     }
-    installTimer();
-    dosSetVector(8, &timer);
+    stand_in::startTimer(&timer);
     for (uint32_t f = 0; f < framesToRun; ++f) {
         waitFrame();
     }
-    removeTimer();
+    stand_in::stopTimer();
+    stand_in::leaveShow();
     return 0;
 }
 
@@ -171,7 +161,7 @@ TEST(CaptureSound, TheWholeShowsMidiMidLeavesNoNoteHanging) {
     options.captureDir = (dir.path() / "out").string();
     options.noAudio = true;
     fs::create_directories(options.captureDir);
-    ASSERT_EQ(runCapture(options), 0);
+    ASSERT_EQ(runCapture(options, showMain), 0);
     const MidiFile file = parseMidi(readBytes(fs::path(options.captureDir) / "midi.mid"));
     std::map<std::pair<int, int>, int> sounding;
     uint64_t lastNoteOn = 0;

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pictures and sounds pinned: whole-show captures along a few key paths,
 // digested scene by scene and compared with tests/golden/<run>.txt. A run
 // with GOLDEN_UPDATE=1 in the environment (`make golden`) writes those
 // files instead; see docs/golden.md.
 #include "host/capture/capture_host.h"
 #include "raster/random.h"
-#include "show/show_main.h"
+#include "show/show.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/sha256.h"
 #include "tests/support/temp_dir.h"
@@ -115,7 +116,7 @@ RunDigests digestRun(const GoldenRun& run) {
     options.noAudio = true;
     options.keys = keys;
     fs::create_directories(options.captureDir);
-    EXPECT_EQ(runCapture(options), EXIT_SHOW_DONE);
+    EXPECT_EQ(runCapture(options, showMain), EXIT_SHOW_DONE);
 
     const fs::path out = dir.path() / "out";
     const std::vector<uint8_t> json = readBytes(out / "capture.json");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live host with the built-in synthesizer: the stand-in program plays
 // the tune in a window on a private X server, the MIDI part heard beside
 // the FM chip (--sound both) or alone (--sound midi).

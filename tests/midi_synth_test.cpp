@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built-in synthesizer: tuned to the FM chip, deterministic, in step
 // with the bytes it is given, and its SoundFont's faults told in one line.
 #include "host/fm_chip.h"

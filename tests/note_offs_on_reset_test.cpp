@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mend for System Reset: every note still sounding gets its note-off
 // just before the reset passes on; everything else passes through as it is.
 #include "host/note_offs_on_reset.h"
+#include "tests/support/recorders.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +42,7 @@ TEST(NoteOffsOnReset, EndsEveryNoteStillSoundingJustBeforeTheReset) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        platform::MidiRecorder out;
+        MidiRecorder out;
         NoteOffsOnReset mend(out);
         for (uint8_t b : c.in) {
             mend.midiByte(b);

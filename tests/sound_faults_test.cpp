@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A --soundfont the synthesizer cannot use is a bad command line: one line
 // and exit 64, before any work, live or captured; a file the user may not
 // read counts too.

@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "text/glyph_sprite.h"
 
 #include "raster/layer.h"
-#include "show/show_state.h"
 #include "text/fixed_wrap.h"
 #include "text/vector_font.h"
 

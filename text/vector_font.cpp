@@ -1,8 +1,15 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "text/vector_font.h"
 
 #include "platform/pc.h"
 
 FontProblem fontProblem = FontProblem::None;
+VectorFont font;
+
+void resetFontState() {
+    font = VectorFont{};
+    fontProblem = FontProblem::None;
+}
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A sound of the capture, rendered on a thread of its own: the show's thread
 // hands over each input (an FM register write, a MIDI byte) with its tick
 // through a lock-free ring, and the sound renders up to the sample where

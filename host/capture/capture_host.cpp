@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/capture/capture_host.h"
 
 #include "host/capture/atomic_file.h"
@@ -17,8 +18,7 @@
 #include "host/sound_setup.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
-#include "show/show_main.h"
-#include "show/show_state.h"
+#include "show/show.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -108,7 +108,14 @@ int capture(const Options& options, SoundSetup sound, const ShowEntry& show) {
     // folder or a missing encoder costs no time.
     std::optional<VideoEncoder> video;
     if (!options.videoFile.empty()) {
-        video.emplace(options.videoFile);
+        VideoSettings settings;
+        if (options.videoScale != 0) {
+            settings.scale = options.videoScale;
+        }
+        if (options.videoCrf >= 0) {
+            settings.crf = static_cast<uint32_t>(options.videoCrf);
+        }
+        video.emplace(options.videoFile, settings);
     }
     checkFolder(options.captureDir);
     RawFrameFiles raw(dir);
@@ -143,12 +150,8 @@ int capture(const Options& options, SoundSetup sound, const ShowEntry& show) {
     summary.frameTicks.reserve(RESERVED_FRAMES);
     ProgressBar progress(ProgressBar::stderrIsTerminal());
 
-    platform::MachineConfig config;
-    config.dosMemoryKiB = options.dosMemoryKiB;
-    config.mpuPresent = !options.noMidiDevice;
-    platform::Machine machine(config);
-    machine.files().setDirectory(options.dataDir);
-    platform::InstalledMachine installed(machine);
+    ShowMachine pc(options, !options.noMidiDevice);
+    platform::Machine& machine = pc.machine();
     platform::VirtualTicks ticks(machine);
 
     // The tick the show is in: 0 before the first, the last one after it.
@@ -160,17 +163,6 @@ int capture(const Options& options, SoundSetup sound, const ShowEntry& show) {
     NoteOffsOnReset midiMend(midiTap);
     machine.opl().setSink(&oplTap);
     machine.mpu().setSink(&midiMend);
-
-    auto showSecondsDone = [&] {
-        double shown = tickSeconds(tick);
-        for (const auto* thread : {&audio, &synth}) {
-            if (*thread) {
-                shown =
-                    std::min(shown, static_cast<double>((*thread)->samplesDone()) / AUDIO_RATE_HZ);
-            }
-        }
-        return shown;
-    };
 
     ticks.setTickObserver([&](uint64_t n) {
         checkSignals();
@@ -199,7 +191,7 @@ int capture(const Options& options, SoundSetup sound, const ShowEntry& show) {
                 machine.keyboard().keyEvent(keys[nextKey].code);
             }
         }
-        progress.capture(frame + 1, showSecondsDone());
+        progress.show(frame + 1, tickSeconds(tick));
     });
 
     resetShow();
@@ -211,25 +203,33 @@ int capture(const Options& options, SoundSetup sound, const ShowEntry& show) {
 
     vgm.close(summary.ticks);
     midi.close(summary.ticks);
+    progress.show(summary.frames, tickSeconds(summary.ticks), true);
+    const uint64_t samples = tickSample(summary.ticks + 1, AUDIO_RATE_HZ);
+    for (auto* thread : {&audio, &synth}) {
+        if (*thread) {
+            (*thread)->end(summary.ticks);
+        }
+    }
     for (auto* thread : {&audio, &synth}) {
         if (!*thread) {
             continue;
         }
-        (*thread)->end(summary.ticks);
-        // The sound may still be behind: keep the bar moving and an eye on
-        // signals meanwhile.
+        // The sound may still be behind: its own bar, and an eye on signals
+        // meanwhile.
         while (!(*thread)->done()) {
             checkSignals();
-            progress.capture(summary.frames, showSecondsDone());
+            progress.audio(std::min((*thread)->samplesDone(), samples), samples);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         (*thread)->finish(summary.ticks);
+    }
+    if (audio || synth) {
+        progress.audio(samples, samples, true);
     }
     frames.finish();
     const std::string text = captureJson(summary);
     json.write(text.data(), text.size());
     json.close();
-    progress.capture(summary.frames, tickSeconds(summary.ticks), true);
     progress.finish();
 
     // Every file is whole; capture.json comes last, as the mark of a
@@ -249,7 +249,6 @@ int capture(const Options& options, SoundSetup sound, const ShowEntry& show) {
     json.publish();
 
     if (video) {
-        const uint64_t samples = tickSample(summary.ticks + 1, AUDIO_RATE_HZ);
         video->encode(dir, summary, samples, heardFiles(withAudio, sound.sound), progress,
                       CaptureSignals::received());
     }
@@ -290,8 +289,4 @@ int runCapture(const Options& options, SoundSetup sound, const ShowEntry& show) 
         std::fprintf(stderr, "show: the capture failed: %s\n", e.what());
         return EXIT_OUTPUT_FAILED;
     }
-}
-
-int runCapture(const Options& options) {
-    return runCapture(options, showMain);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The capture host: the show in virtual time, as fast as the processor goes,
 // with every frame, the FM chip's sound, its register stream and the MIDI
 // stream written to files in a folder (frames.raw, palettes.raw,
@@ -6,12 +7,8 @@
 #pragma once
 
 #include "host/options.h"
+#include "host/show_machine.h"
 #include "host/sound_setup.h"
-
-#include <functional>
-
-// What the capture runs: the show's program entry, or a stand-in in tests.
-using ShowEntry = std::function<int()>;
 
 // Runs show on a fresh machine in virtual time and writes the capture into
 // options.captureDir. Returns the show's exit code; EXIT_OUTPUT_FAILED when
@@ -19,6 +16,5 @@ using ShowEntry = std::function<int()>;
 // file of the run is left under its own name); 128 + the signal number when
 // SIGINT or SIGTERM stopped it.
 int runCapture(const Options& options, const ShowEntry& show);
-int runCapture(const Options& options);
 // The same with the sound already set up (setUpSound) for options.
 int runCapture(const Options& options, SoundSetup sound, const ShowEntry& show);

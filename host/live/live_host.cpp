@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/live_host.h"
 
 #include "host/fm_chip.h"
@@ -16,9 +17,9 @@
 #include "host/midi_tee.h"
 #include "host/note_offs_on_reset.h"
 #include "host/sound_setup.h"
+#include "platform/frame_boundary.h"
 #include "platform/machine.h"
-#include "scenes/opening.h"
-#include "show/show_state.h"
+#include "show/show.h"
 
 #include <SDL2/SDL.h>
 
@@ -52,8 +53,8 @@ class LiveHost : public platform::TickSource {
     LiveHost(platform::Machine& machine, const Options& options, Doorbell& ticked,
              TickedAudio* audio, std::vector<std::string> warnings, const StopSignals& signals,
              Clock::time_point start, bool timing)
-        : machine_(machine), options_(options), ticked_(ticked), signals_(signals),
-          warnings_(std::move(warnings)),
+        : machine_(machine), frameBoundary_(machine.keyboard()), options_(options), ticked_(ticked),
+          signals_(signals), warnings_(std::move(warnings)),
           events_([this](uint8_t code) { machine_.keyboard().keyEvent(code); }),
           timing_(start, timing) {
         if (audio) {
@@ -92,7 +93,7 @@ class LiveHost : public platform::TickSource {
     const TimingReport& timing() const { return timing_; }
 
     void idleUntilTick() override {
-        if (machine_.idleBeginsFrame() && window_) {
+        if (frameBoundary_.beginsFrame() && window_) {
             holdForFrameDue();
             // Display memory and the DAC hold the finished frame now.
             window_->present(machine_.vga().memory(), machine_.vga().dac());
@@ -175,7 +176,7 @@ class LiveHost : public platform::TickSource {
         video_ = VideoSystem::start();
         if (video_) {
             window_ = LiveWindow::open(
-                WindowSettings{OPENING_TITLE, options_.scale, options_.fullscreen}, reason);
+                WindowSettings{SHOW_TITLE, options_.scale, options_.fullscreen}, reason);
         }
         if (!window_) {
             video_.reset();
@@ -209,6 +210,7 @@ class LiveHost : public platform::TickSource {
     }
 
     platform::Machine& machine_;
+    platform::FrameBoundary frameBoundary_;
     const Options& options_;
     Doorbell& ticked_;
     const StopSignals& signals_;
@@ -229,12 +231,13 @@ class LiveHost : public platform::TickSource {
 
 } // namespace
 
-int runLive(const Options& options, std::function<int()> show) {
+int runLive(const Options& options, const ShowEntry& show) {
     const Clock::time_point start = Clock::now();
     const bool timing = timingWanted();
     quietAlsa();
     // SIGINT and SIGTERM are ours to turn into an orderly end.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    VideoSystem::setHints();
     StopSignals signals;
     // Told only once the show is on screen, so a start-up that ends at once
     // (no font, no memory) prints the show's own line and nothing else.
@@ -256,26 +259,23 @@ int runLive(const Options& options, std::function<int()> show) {
     std::unique_ptr<MidiOut> midi;
     if (!options.noMidiDevice) {
         std::string reason;
-        midi = MidiOut::open(OPENING_TITLE, options.midiPort, reason);
+        midi = MidiOut::open(SHOW_TITLE, options.midiPort, reason);
         if (!midi) {
             warnings.push_back("show: no MIDI output (" + reason + "); " +
                                (synth ? "the MIDI part plays on the built-in synthesizer only"
                                       : "the MIDI interface is absent"));
         }
     }
-    platform::MachineConfig config;
-    config.dosMemoryKiB = options.dosMemoryKiB;
-    config.mpuPresent = midi != nullptr || synth != nullptr;
-    platform::Machine machine(config);
-    machine.files().setDirectory(options.dataDir);
-    platform::InstalledMachine installed(machine);
+    const bool mpuPresent = midi != nullptr || synth != nullptr;
+    ShowMachine pc(options, mpuPresent);
+    platform::Machine& machine = pc.machine();
 
     // MIDI goes to the port and the synthesizer, the notes a System Reset
     // would leave hanging ended first.
     MidiTee midiTee(midi.get(), synth);
     NoteOffsOnReset midiMend(midiTee);
     std::optional<GuardedMidiSink> midiSink;
-    if (config.mpuPresent) {
+    if (mpuPresent) {
         midiSink.emplace(machine.interruptFlag(), midiMend);
         machine.mpu().setSink(&*midiSink);
     }

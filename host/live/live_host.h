@@ -1,14 +1,13 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live host: the show in a window, the FM chip on the sound card through
 // the emulator, MIDI to a sequencer port, key presses as scan codes. The audio
 // clock is the master; without an audio device a clock thread ticks instead.
 #pragma once
 
 #include "host/options.h"
-#include "show/show_main.h"
-
-#include <functional>
+#include "host/show_machine.h"
 
 // Runs show (the show's entry) live as options say and gives the exit code:
 // the show's, or EXIT_NO_DISPLAY when it reached mode 13h with no display to
 // show it on, or 128 + the signal that asked it to end.
-int runLive(const Options& options, std::function<int()> show = showMain);
+int runLive(const Options& options, const ShowEntry& show);

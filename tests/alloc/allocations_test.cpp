@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Heap allocations where the show must make none: while the scenes run, in
 // the live host's audio callback (rendering and the timer interrupts it
 // runs), and per frame and tick in the capture host. Its own executable,
@@ -11,8 +12,7 @@
 #include "host/midi_tee.h"
 #include "host/note_offs_on_reset.h"
 #include "platform/machine.h"
-#include "show/show_main.h"
-#include "show/show_state.h"
+#include "show/show.h"
 #include "tests/alloc/allocation_counter.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pc.h"
@@ -29,7 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t SHOW_FRAMES = 3387;
+constexpr uint32_t SHOW_FRAMES = SHOW_FRAMES_WITHOUT_KEYS;
 constexpr uint32_t SHOW_TICKS = 2 * SHOW_FRAMES;
 
 std::vector<uint8_t> showFont() {

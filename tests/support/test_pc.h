@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A stand-in PC in virtual time for tests: a fresh machine, installed, with
 // ticks delivered the moment the show waits, and the show's state reset.
 #pragma once
 
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
-#include "show/show_state.h"
+#include "show/show.h"
 
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // fontsheet DATA_DIR OUT_DIR
 //
 // Renders the font with the show's own text code: a sheet of every glyph with
@@ -9,7 +10,7 @@
 #include "raster/filters.h"
 #include "raster/layer.h"
 #include "raster/palette.h"
-#include "show/show_state.h"
+#include "show/show.h"
 #include "text/glyph_sprite.h"
 #include "text/text_sprite.h"
 #include "text/vector_font.h"

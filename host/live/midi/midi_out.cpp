@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/midi/midi_out.h"
 
 #include <rtmidi/RtMidi.h>
@@ -88,9 +89,8 @@ MidiOut::~MidiOut() {
 }
 
 void MidiOut::midiByte(uint8_t byte) {
-    if (!ring_.push(byte)) {
-        dropped_.fetch_add(1, std::memory_order_relaxed);
-    }
+    // A byte that finds the ring full is lost, as on a port that cannot keep up.
+    ring_.push(byte);
     queued_.ring();
 }
 

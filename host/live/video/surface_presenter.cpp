@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/video/surface_presenter.h"
 
 #include "host/live/video/picture.h"
 
 std::unique_ptr<SurfacePresenter> SurfacePresenter::create(SDL_Window* window,
                                                            std::string& reason) {
-    // SDL would otherwise put the surface through a renderer of its own.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // VideoSystem's hints keep SDL from putting the surface through a
+    // renderer of its own.
     if (!SDL_GetWindowSurface(window)) {
         reason = SDL_GetError();
         return nullptr;

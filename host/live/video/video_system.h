@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SDL's video, started only on a driver that shows something: X11 when
 // DISPLAY is set, Wayland when WAYLAND_DISPLAY is, else the console's KMS.
 // Left to itself SDL would fall back to an offscreen driver and show
@@ -10,6 +11,9 @@
 
 class VideoSystem {
   public:
+    // SDL's video hints, set once. SDL reads its hints without a lock, so
+    // these go in before the audio device's thread starts.
+    static void setHints();
     // nullptr when there is no display.
     static std::unique_ptr<VideoSystem> start();
     ~VideoSystem();

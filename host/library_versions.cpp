@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/library_versions.h"
 
+#include "host/midi_synth.h"
+
 #include <SDL.h>
 #include <alsa/asoundlib.h>
+#include <fluidsynth.h>
 #include <png.h>
 #include <rtmidi/RtMidi.h>
 
@@ -32,6 +35,8 @@ std::string versionText() {
     // The emulator library has no call that reports its version: the one
     // built against, which the package's dependency pins.
     text += "  AdPlug " SHOW_ADPLUG_VERSION " (its Nuked OPL3 emulator, CNemuopl)\n";
+    text += std::string("  FluidSynth ") + fluid_version_str() +
+            " (the built-in synthesizer; default SoundFont " + DEFAULT_SOUNDFONT + ")\n";
     text += "  ffmpeg for --video: run as a separate program when asked for\n";
     text += "License GPL-2.0-or-later: this is free software; you may change and share it.\n"
             "There is NO WARRANTY, to the extent permitted by law.\n";

@@ -13,12 +13,6 @@ uint64_t threadCpuNanoseconds() {
     return uint64_t(t.tv_sec) * 1'000'000'000u + uint64_t(t.tv_nsec);
 }
 
-uint64_t monotonicNanoseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return uint64_t(t.tv_sec) * 1'000'000'000u + uint64_t(t.tv_nsec);
-}
-
 int16_t saturated(int32_t v) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
 }
@@ -30,7 +24,7 @@ TickedAudio::TickedAudio(platform::Machine& machine, SoundSource* fm, SoundSourc
     : machine_(machine), fm_(fm), synth_(synth), ticked_(ticked), schedule_(sampleRateHz),
       sampleClock_(sampleRateHz),
       framesToTick_(std::max<uint32_t>(1, schedule_.samplesToNextTick(machine.pit().divisor()))),
-      now_(monotonicNanoseconds) {}
+      now_(threadCpuNanoseconds) {}
 
 void TickedAudio::render(int16_t* out, uint32_t frames) {
     sampleClock_.callbackStarts(SampleClock::Clock::now(), framesRendered_);

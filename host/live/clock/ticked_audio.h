@@ -23,9 +23,10 @@ class TickedAudio {
   public:
     static constexpr uint32_t SAMPLE_RATE_HZ = 48000;
     // The synthesizer may take at most this share of a callback's audio
-    // time; past it, the rest of that callback goes without the MIDI part,
-    // so a synthesizer that cannot keep up never delays the ticks or the FM
-    // chip.
+    // time, in processor time of the callback's thread (so a busy machine
+    // taking the processor away meanwhile does not count against it); past
+    // it, the rest of that callback goes without the MIDI part, so a
+    // synthesizer that cannot keep up never delays the ticks or the FM chip.
     static constexpr double SYNTH_BUDGET_SHARE = 0.2;
     // The steps the synthesizer is rendered in, the budget checked after each.
     static constexpr uint32_t SYNTH_STEP_FRAMES = 64;
@@ -47,7 +48,8 @@ class TickedAudio {
     // Seconds of processor time spent inside the FM chip, when measured.
     void measureChip(bool on) { measureChip_ = on; }
     double chipSeconds() const { return chipNanoseconds_ * 1e-9; }
-    // Seconds (wall) the synthesizer took, and the frames it was left out of.
+    // Seconds of processor time the synthesizer took, and the frames it was
+    // left out of.
     double synthSeconds() const { return synthNanoseconds_ * 1e-9; }
     uint64_t synthSkippedFrames() const { return synthSkipped_; }
     uint64_t framesRendered() const { return framesRendered_; }

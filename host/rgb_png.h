@@ -1,0 +1,10 @@
+// Writes a picture of ARGB8888 pixels as an 8-bit RGB PNG into an open file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// False with libpng's reason when encoding failed; the caller closes file.
+bool writeRgbPng(FILE* file, const uint32_t* pixels, int width, int height, int pitchPixels,
+                 std::string& error);

@@ -217,3 +217,16 @@ TEST(KeyTranslator, CtrlF5AfterTheShowWasToldOfCtrlStillReleasesCtrl) {
     EXPECT_EQ(k.sent, (Bytes{0x1D, 0x2E, 0xAE, 0x9D}));
     EXPECT_EQ(k.hostKeys, (std::vector<HostKey>{HostKey::Screenshot}));
 }
+
+TEST(KeyTranslator, CtrlF5TwiceWithCtrlsReleaseTakenForARepeat) {
+    Keys k;
+    k.down(SDL_SCANCODE_LCTRL);
+    k.down(SDL_SCANCODE_F5);
+    k.up(SDL_SCANCODE_F5);
+    k.down(SDL_SCANCODE_LCTRL, true);
+    k.down(SDL_SCANCODE_F5);
+    k.up(SDL_SCANCODE_F5);
+    k.up(SDL_SCANCODE_LCTRL);
+    EXPECT_TRUE(k.sent.empty());
+    EXPECT_EQ(k.hostKeys, (std::vector<HostKey>{HostKey::Screenshot, HostKey::Screenshot}));
+}

@@ -85,7 +85,7 @@ int capture(const Options& options, const ShowEntry& show) {
     // folder or a missing encoder costs no time.
     std::optional<VideoEncoder> video;
     if (!options.videoFile.empty()) {
-        video.emplace(options.videoFile);
+        video.emplace(options.videoFile, options.crt);
     }
     checkFolder(options.captureDir);
     RawFrameFiles raw(dir);

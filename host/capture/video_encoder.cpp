@@ -4,6 +4,7 @@
 #include "host/capture/capture_signals.h"
 #include "host/capture/frame_record.h"
 #include "host/capture/virtual_time.h"
+#include "host/crt_look.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -74,6 +75,23 @@ void scaleFrame(const uint8_t* picture, const uint8_t* palette, uint8_t* out) {
         for (uint32_t k = 1; k < VideoEncoder::SCALE_Y; ++k) {
             std::copy(row, row + rowBytes, row + k * rowBytes);
         }
+    }
+}
+
+// The same picture with the CRT look at the video's size.
+void crtFrame(CrtLook& look, const uint8_t* picture, const uint8_t* palette,
+              std::vector<uint32_t>& argb, uint8_t* out) {
+    std::array<uint32_t, 256> colours{};
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = 0xFF000000u | uint32_t(dacLevelTo8Bit(palette[3 * i])) << 16 |
+                     uint32_t(dacLevelTo8Bit(palette[3 * i + 1])) << 8 |
+                     dacLevelTo8Bit(palette[3 * i + 2]);
+    }
+    look.render(picture, colours, argb.data(), int(VIDEO_WIDTH));
+    for (const uint32_t c : argb) {
+        *out++ = uint8_t(c >> 16);
+        *out++ = uint8_t(c >> 8);
+        *out++ = uint8_t(c);
     }
 }
 
@@ -174,7 +192,7 @@ std::string VideoEncoder::findOnPath(const std::string& name) {
     }
 }
 
-VideoEncoder::VideoEncoder(const std::filesystem::path& file) : file_(file) {
+VideoEncoder::VideoEncoder(const std::filesystem::path& file, bool crt) : file_(file), crt_(crt) {
     ffmpeg_ = findOnPath("ffmpeg");
     if (ffmpeg_.empty()) {
         throw CaptureError("--video needs ffmpeg, and there is none on PATH; install it (for "
@@ -259,6 +277,12 @@ void VideoEncoder::encode(const std::filesystem::path& dir, const CaptureSummary
     const uint64_t total = videoFrames(audioSamples);
     int64_t loaded = -1;
     bool scaledValid = false;
+    CrtLook look;
+    std::vector<uint32_t> argb;
+    if (crt_) {
+        look.resize(int(VIDEO_WIDTH), int(VIDEO_HEIGHT));
+        argb.resize(std::size_t{VIDEO_WIDTH} * VIDEO_HEIGHT);
+    }
 
     Encoder encoder(ffmpeg_, args);
     for (uint64_t k = 0; k < total; ++k) {
@@ -273,7 +297,11 @@ void VideoEncoder::encode(const std::filesystem::path& dir, const CaptureSummary
             scaledValid = false;
         }
         if (!scaledValid) {
-            scaleFrame(picture.data(), palette.data(), scaled.data());
+            if (crt_) {
+                crtFrame(look, picture.data(), palette.data(), argb, scaled.data());
+            } else {
+                scaleFrame(picture.data(), palette.data(), scaled.data());
+            }
             scaledValid = true;
         }
         if (!encoder.write(scaled.data(), scaled.size())) {

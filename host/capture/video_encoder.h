@@ -1,7 +1,8 @@
 // --video FILE: the captured frames and audio.wav, encoded by ffmpeg into a
 // constant 30 fps video at 1600x1200 (each pixel 5 wide and 6 high, so the
 // 320x200 picture fills 4:3 exactly), H.264 with AAC sound. The container
-// follows FILE's extension, MP4 when it has none. ffmpeg runs after the
+// follows FILE's extension, MP4 when it has none. With crt the frames have
+// the CRT look (host/crt_look.h) at that size, 3 rows a scanline. ffmpeg runs after the
 // capture's files are complete, fed RGB frames through a pipe; file names
 // reach it as separate arguments, never through a shell.
 #pragma once
@@ -22,7 +23,7 @@ class VideoEncoder {
 
     // Finds ffmpeg and reserves FILE's temporary name, so a missing encoder
     // or an unwritable place is reported before any work; throws CaptureError.
-    explicit VideoEncoder(const std::filesystem::path& file);
+    explicit VideoEncoder(const std::filesystem::path& file, bool crt = false);
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -45,5 +46,6 @@ class VideoEncoder {
     std::string ffmpeg_;
     std::filesystem::path file_;
     std::filesystem::path temporary_;
+    bool crt_ = false;
     bool published_ = false;
 };

@@ -114,8 +114,8 @@ const uint16_t* CrtLook::sourceRow(int row, const uint8_t* memory) {
     return out;
 }
 
-void CrtLook::render(const uint8_t* memory, const std::array<uint32_t, 256>& colours,
-                     uint32_t* out, int pitchPixels) {
+void CrtLook::render(const uint8_t* memory, const std::array<uint32_t, 256>& colours, uint32_t* out,
+                     int pitchPixels) {
     const Transfer& t = transfer();
     for (int i = 0; i < 256; ++i) {
         const uint32_t c = colours[i];
@@ -132,21 +132,20 @@ void CrtLook::render(const uint8_t* memory, const std::array<uint32_t, 256>& col
                 const uint32_t r = std::min<uint32_t>(65535, (a[3 * x] * wa) >> 8);
                 const uint32_t g = std::min<uint32_t>(65535, (a[3 * x + 1] * wa) >> 8);
                 const uint32_t b = std::min<uint32_t>(65535, (a[3 * x + 2] * wa) >> 8);
-                out[x] = 0xFF000000u | uint32_t(screen[r]) << 16 | uint32_t(screen[g]) << 8 |
-                         screen[b];
+                out[x] =
+                    0xFF000000u | uint32_t(screen[r]) << 16 | uint32_t(screen[g]) << 8 | screen[b];
             }
         } else {
             const uint16_t* b2 = sourceRow(row.second, memory);
             const uint32_t wb = row.secondWeight;
             for (int x = 0; x < width; ++x) {
-                const uint32_t r =
-                    std::min<uint32_t>(65535, (a[3 * x] * wa + b2[3 * x] * wb) >> 8);
+                const uint32_t r = std::min<uint32_t>(65535, (a[3 * x] * wa + b2[3 * x] * wb) >> 8);
                 const uint32_t g =
                     std::min<uint32_t>(65535, (a[3 * x + 1] * wa + b2[3 * x + 1] * wb) >> 8);
                 const uint32_t b =
                     std::min<uint32_t>(65535, (a[3 * x + 2] * wa + b2[3 * x + 2] * wb) >> 8);
-                out[x] = 0xFF000000u | uint32_t(screen[r]) << 16 | uint32_t(screen[g]) << 8 |
-                         screen[b];
+                out[x] =
+                    0xFF000000u | uint32_t(screen[r]) << 16 | uint32_t(screen[g]) << 8 | screen[b];
             }
         }
         out += pitchPixels;

@@ -26,7 +26,7 @@ constexpr double BEAM_SIGMA = 0.27;
 // The softness along a scanline: a Gaussian of this deviation, in source pixels.
 constexpr double SOFTNESS_SIGMA = 0.35;
 // Brightness made up for the gaps, in linear light; clipped at full.
-constexpr double GAIN = 1.22;
+constexpr double GAIN = 1.10;
 // Levels on screen are this power of intensity.
 constexpr double GAMMA = 2.2;
 

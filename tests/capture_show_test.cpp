@@ -177,8 +177,8 @@ namespace {
 // Brightness of the rows 3k + 1 over that of rows 3k in a frame of the video:
 // at 1,200 rows the CRT look has 3 rows a scanline, the middle one brightest.
 double middleRowsOverEdgeRows(const fs::path& video, int frame) {
-    const std::string decode = "ffmpeg -v error -i " + video.string() +
-                               " -vf 'select=eq(n\\," + std::to_string(frame) +
+    const std::string decode = "ffmpeg -v error -i " + video.string() + " -vf 'select=eq(n\\," +
+                               std::to_string(frame) +
                                ")' -vsync 0 -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
     FILE* pipe = popen(decode.c_str(), "r");
     if (!pipe) {

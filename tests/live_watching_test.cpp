@@ -13,8 +13,8 @@
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -53,8 +53,7 @@ class LiveWatching : public PrivateDisplayTest {
             if (Window w = client_->findWindow(STANDIN_TITLE)) {
                 int width = 0, height = 0;
                 const auto p = client_->pixel(w, width / 2, height / 4);
-                if (client_->size(w, width, height) && p && p->r > 100 && p->g < 40 &&
-                    p->b < 40) {
+                if (client_->size(w, width, height) && p && p->r > 100 && p->g < 40 && p->b < 40) {
                     return w;
                 }
             }
@@ -66,8 +65,8 @@ class LiveWatching : public PrivateDisplayTest {
     // One column of the window as the screen shows it.
     std::vector<Rgb> column(Window w, int x, int height) {
         std::vector<Rgb> out;
-        XImage* image = XGetImage(client_->display(), w, x, 0, 1, unsigned(height), AllPlanes,
-                                  ZPixmap);
+        XImage* image =
+            XGetImage(client_->display(), w, x, 0, 1, unsigned(height), AllPlanes, ZPixmap);
         if (!image) {
             return out;
         }

@@ -36,22 +36,24 @@ TEST(PicturesFolder, TheXdgWayWithItsFallbacks) {
         {{{"HOME", "/home/ann"}, {"XDG_PICTURES_DIR", "/srv/shots"}}, "", "/srv/shots"},
         // Only an absolute path counts, from the variable as from the file.
         {{{"HOME", "/home/ann"}, {"XDG_PICTURES_DIR", "shots"}}, "", "/home/ann/Pictures"},
-        {{{"HOME", "/home/ann"}}, "# a comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+        {{{"HOME", "/home/ann"}},
+         "# a comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
          "/home/ann/Bilder"},
-        {{{"HOME", "/home/ann"}}, "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"/data/pics\"",
+        {{{"HOME", "/home/ann"}},
+         "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"/data/pics\"",
          "/data/pics"},
         {{{"HOME", "/home/ann"}}, "XDG_PICTURES_DIR=\"$HOME/\"\n", "/home/ann/Pictures"},
         {{{"HOME", "/home/ann"}}, "XDG_PICTURES_DIR=\"Pictures\"\n", "/home/ann/Pictures"},
         {{{"HOME", "/home/ann"}}, "XDG_PICTURES_DIR=$HOME/Unquoted\n", "/home/ann/Pictures"},
         {{{"HOME", "/home/ann"}, {"XDG_PICTURES_DIR", "/srv/shots"}},
-         "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/srv/shots"},
+         "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+         "/srv/shots"},
         {{}, "XDG_PICTURES_DIR=\"/data/pics\"\n", "/data/pics"},
         {{}, "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", ""},
         {{}, "", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(picturesFolder(environment(c.env), c.userDirs).string(), c.folder)
-            << c.userDirs;
+        EXPECT_EQ(picturesFolder(environment(c.env), c.userDirs).string(), c.folder) << c.userDirs;
     }
 }
 
@@ -70,8 +72,8 @@ TEST(Screenshot, NamesAreNewEveryTimeAndNothingIsOverwritten) {
     EXPECT_EQ(first.shown.filename(), "show-20261224-120000-640x480.png");
     // Someone else's file with the next name stays as it is.
     std::ofstream(folder / "show-20261224-120000-2-960x720-crt.png") << "keep";
-    ASSERT_TRUE(writeScreenshot(folder, "20261224-120000", memory.data(), dac, 960, 720,
-                                Look::Crt, second, error))
+    ASSERT_TRUE(writeScreenshot(folder, "20261224-120000", memory.data(), dac, 960, 720, Look::Crt,
+                                second, error))
         << error;
     EXPECT_EQ(second.frame.filename(), "show-20261224-120000-3.png");
     EXPECT_EQ(second.shown.filename(), "show-20261224-120000-3-960x720-crt.png");

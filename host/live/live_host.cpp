@@ -224,10 +224,10 @@ class LiveHost : public platform::TickSource {
         std::string reason;
         video_ = VideoSystem::start();
         if (video_) {
-            window_ = LiveWindow::open(
-                WindowSettings{OPENING_TITLE, options_.scale, options_.fullscreen,
-                               options_.crt ? Look::Crt : Look::Sharp},
-                reason);
+            window_ =
+                LiveWindow::open(WindowSettings{OPENING_TITLE, options_.scale, options_.fullscreen,
+                                                options_.crt ? Look::Crt : Look::Sharp},
+                                 reason);
         }
         if (!window_) {
             video_.reset();

@@ -17,7 +17,8 @@ std::optional<std::filesystem::path> userDirsValue(const std::string& line,
         return std::nullopt;
     }
     std::string value = line.substr(at + key.size());
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) {
+    while (!value.empty() &&
+           (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) {
         value.pop_back();
     }
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') {

@@ -76,8 +76,8 @@ bool writeScreenshot(const std::filesystem::path& folder, const std::string& sta
         error = "cannot make the folder " + folder.string() + ": " + made.message();
         return false;
     }
-    const std::string size = std::to_string(width) + "x" + std::to_string(height) +
-                             (look == Look::Crt ? "-crt" : "");
+    const std::string size =
+        std::to_string(width) + "x" + std::to_string(height) + (look == Look::Crt ? "-crt" : "");
     File frameFile, shownFile;
     for (int n = 1; n <= MOST_TRIES && !shownFile; ++n) {
         const std::string base = "show-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");

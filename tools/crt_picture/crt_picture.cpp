@@ -72,9 +72,8 @@ Crop parseCrop(const std::string& text) {
         return c;
     }
     char tail = 0;
-    if (std::sscanf(text.c_str(), "%d,%d,%d,%d%c", &c.x, &c.y, &c.w, &c.h, &tail) != 4 ||
-        c.x < 0 || c.y < 0 || c.w < 1 || c.h < 1 || c.x + c.w > PICTURE_WIDTH ||
-        c.y + c.h > PICTURE_HEIGHT) {
+    if (std::sscanf(text.c_str(), "%d,%d,%d,%d%c", &c.x, &c.y, &c.w, &c.h, &tail) != 4 || c.x < 0 ||
+        c.y < 0 || c.w < 1 || c.h < 1 || c.x + c.w > PICTURE_WIDTH || c.y + c.h > PICTURE_HEIGHT) {
         throw UsageError("--crop wants X,Y,W,H inside the 320x200 picture, not \"" + text + "\"");
     }
     return c;

@@ -29,8 +29,8 @@ void ClockThread::run() {
     uint64_t cyclesDue = 0; // PIT input cycles from origin to the next tick
     std::unique_lock lock(mutex_);
     auto dueAt = [&] {
-        return origin + std::chrono::nanoseconds(static_cast<int64_t>(
-                            cyclesDue * 1'000'000'000ull / platform::Pit::INPUT_HZ));
+        return origin + std::chrono::nanoseconds(static_cast<int64_t>(cyclesDue * 1'000'000'000ull /
+                                                                      platform::Pit::INPUT_HZ));
     };
     while (!stopping_) {
         cyclesDue += machine_.pit().divisor();

@@ -69,8 +69,8 @@ struct CrtGlPresenter::Gl {
                load(GetProgramiv, "glGetProgramiv") &&
                load(GetProgramInfoLog, "glGetProgramInfoLog") &&
                load(DeleteProgram, "glDeleteProgram") && load(UseProgram, "glUseProgram") &&
-               load(GetUniformLocation, "glGetUniformLocation") &&
-               load(Uniform1i, "glUniform1i") && load(Uniform4f, "glUniform4f");
+               load(GetUniformLocation, "glGetUniformLocation") && load(Uniform1i, "glUniform1i") &&
+               load(Uniform4f, "glUniform4f");
     }
 
     // The shader, or 0 and the compiler's words.

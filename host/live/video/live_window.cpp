@@ -49,8 +49,8 @@ bool LiveWindow::choosePresenter(std::string& reason) {
     const bool rendererChosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;
     SDL_Renderer* renderer = nullptr;
     if (rendererChosen || graphicsDevicePresent()) {
-        renderer = SDL_CreateRenderer(window_, -1,
-                                      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        renderer =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     }
     if (renderer && !rendererChosen && rendersInSoftware(renderer)) {
         SDL_DestroyRenderer(renderer);

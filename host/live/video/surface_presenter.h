@@ -4,8 +4,8 @@
 // the CRT look computed here.
 #pragma once
 
-#include "host/live/video/presenter.h"
 #include "host/crt_look.h"
+#include "host/live/video/presenter.h"
 #include "host/live/video/sharp_scaler.h"
 
 #include <SDL2/SDL.h>

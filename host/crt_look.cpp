@@ -57,12 +57,17 @@ void CrtLook::resize(int width, int height) {
             sum += w[t];
         }
         Column& c = columns_[std::size_t(x)];
-        uint32_t given = 0;
+        // Rounded each, then the largest takes up the difference, so they
+        // sum to exactly 65,536 and none goes below 0.
+        int64_t given = 0;
+        int largest = 0;
         for (int t = 0; t < 4; ++t) {
             c.source[t] = uint16_t(std::clamp(first + t, 0, SOURCE_WIDTH - 1));
-            c.weight[t] = t < 3 ? uint32_t(std::lround(w[t] / sum * 65536.0)) : 65536u - given;
+            c.weight[t] = uint32_t(std::lround(w[t] / sum * 65536.0));
             given += c.weight[t];
+            largest = c.weight[t] > c.weight[largest] ? t : largest;
         }
+        c.weight[largest] = uint32_t(int64_t(c.weight[largest]) + 65536 - given);
     }
     rows_.assign(std::size_t(height), Row{});
     for (int y = 0; y < height; ++y) {

@@ -22,7 +22,7 @@ constexpr int SOURCE_HEIGHT = 200;
 constexpr int SCANLINES = 400; // each source line drawn twice
 // The beam's profile across a scanline: a Gaussian of this standard
 // deviation, in scanline heights.
-constexpr double BEAM_SIGMA = 0.27;
+constexpr double BEAM_SIGMA = 0.24;
 // The softness along a scanline: a Gaussian of this deviation, in source pixels.
 constexpr double SOFTNESS_SIGMA = 0.35;
 // Brightness made up for the gaps, in linear light; clipped at full.

@@ -102,19 +102,23 @@ TEST(CrtLook, AnySizeFromTwiceUpIsEvenAndDarkensTheWholeAtMostALittle) {
     }
 }
 
-TEST(CrtLook, TablesStayInsideThePicture) {
-    CrtLook look;
-    look.resize(641, 481);
-    for (const auto& c : look.columns()) {
-        uint32_t sum = 0;
-        for (int t = 0; t < 4; ++t) {
-            EXPECT_LT(c.source[t], 320);
-            sum += c.weight[t];
+TEST(CrtLook, TablesStayInsideThePictureAndWeighEachColumnWhole) {
+    for (const auto [w, h] : {std::pair{640, 480}, std::pair{641, 481}, std::pair{1280, 960},
+                              std::pair{1920, 1440}, std::pair{2560, 1920}}) {
+        CrtLook look;
+        look.resize(w, h);
+        for (const auto& c : look.columns()) {
+            uint64_t sum = 0;
+            for (int t = 0; t < 4; ++t) {
+                EXPECT_LT(c.source[t], 320);
+                EXPECT_LE(c.weight[t], 65536u);
+                sum += c.weight[t];
+            }
+            ASSERT_EQ(sum, 65536u) << w << "x" << h;
         }
-        EXPECT_EQ(sum, 65536u);
-    }
-    for (const auto& r : look.rows()) {
-        EXPECT_LT(r.first, 200);
-        EXPECT_LT(r.second, 200);
+        for (const auto& r : look.rows()) {
+            EXPECT_LT(r.first, 200);
+            EXPECT_LT(r.second, 200);
+        }
     }
 }

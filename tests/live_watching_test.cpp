@@ -208,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, LiveWatchingPresenters,
                                            Presenting{"OpenGlShader", "opengl", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LiveWatching, CtrlF6TurnsTheCrtLookOnAndOffWhilePlaying) {
-    auto child = start({}, std::string("opengl"));
+TEST_P(LiveWatchingPresenters, CtrlF6TurnsTheCrtLookOnAndOffWhilePlaying) {
+    auto child = start({}, GetParam().renderer);
     const Window w = waitForWindow(*child);
     ASSERT_NE(w, 0u) << child->output();
     auto scanlines = [&] {

@@ -37,6 +37,16 @@ double crt::beamCoverage(double top, double bottom, double centre) {
     return area / (bottom - top);
 }
 
+crt::LinearPalette crt::linearPalette(const std::array<uint32_t, 256>& colours) {
+    const Transfer& t = transfer();
+    LinearPalette linear{};
+    for (int i = 0; i < 256; ++i) {
+        const uint32_t c = colours[i];
+        linear[i] = {t.toLinear[c >> 16 & 0xFF], t.toLinear[c >> 8 & 0xFF], t.toLinear[c & 0xFF]};
+    }
+    return linear;
+}
+
 CrtLook::CrtLook() {
     (void)transfer();
 }
@@ -122,10 +132,7 @@ const uint16_t* CrtLook::sourceRow(int row, const uint8_t* memory) {
 void CrtLook::render(const uint8_t* memory, const std::array<uint32_t, 256>& colours, uint32_t* out,
                      int pitchPixels) {
     const Transfer& t = transfer();
-    for (int i = 0; i < 256; ++i) {
-        const uint32_t c = colours[i];
-        linear_[i] = {t.toLinear[c >> 16 & 0xFF], t.toLinear[c >> 8 & 0xFF], t.toLinear[c & 0xFF]};
-    }
+    linear_ = crt::linearPalette(colours);
     cachedRow_ = {-1, -1, -1}; // a new picture
     const int width = int(columns_.size());
     const uint8_t* screen = t.toScreen.data();

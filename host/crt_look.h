@@ -8,7 +8,7 @@
 // fade to an even, slightly dimmed picture below that rather than beat.
 //
 // The graphics card's shader (host/live/video/crt_shader) draws the same
-// look from the same constants.
+// look from the same tables.
 #pragma once
 
 #include <array>
@@ -33,6 +33,10 @@ constexpr double GAMMA = 2.2;
 // How bright a beam centred at centre is on average over the rows from top
 // to bottom (scanline units), relative to its peak.
 double beamCoverage(double top, double bottom, double centre);
+
+// Colours (ARGB8888) in linear light, 16 bits a channel: R, G, B.
+using LinearPalette = std::array<std::array<uint16_t, 3>, 256>;
+LinearPalette linearPalette(const std::array<uint32_t, 256>& colours);
 
 } // namespace crt
 
@@ -70,8 +74,7 @@ class CrtLook {
 
     std::vector<Column> columns_;
     std::vector<Row> rows_;
-    // The palette in linear light, three channels a colour.
-    std::array<std::array<uint16_t, 3>, 256> linear_{};
+    crt::LinearPalette linear_{};
     // Three source rows softened across in linear light (slot = row mod 3:
     // the rows asked for only ever move down), and which rows they hold.
     std::array<std::vector<uint16_t>, 3> rowCache_;

@@ -143,6 +143,9 @@ struct ScanlineRows {
 
 ScanlineRows measure(const std::vector<Rgb>& col, int fromRow, int toRow, int height) {
     ScanlineRows m;
+    if (int(col.size()) < toRow) {
+        return m; // the window went
+    }
     for (int y = fromRow; y < toRow; ++y) {
         const double s = (y + 0.5) * 400.0 / height;
         const double phase = s - std::floor(s);

@@ -6,6 +6,7 @@
 #include <SDL2/SDL_opengl.h>
 
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -52,6 +53,7 @@ struct CrtGlPresenter::Gl {
     PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
     PFNGLUNIFORM1IPROC Uniform1i = nullptr;
     PFNGLUNIFORM4FPROC Uniform4f = nullptr;
+    PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
 
     bool loadAll() {
         return load(GetString, "glGetString") && load(ClearColor, "glClearColor") &&
@@ -70,7 +72,22 @@ struct CrtGlPresenter::Gl {
                load(GetProgramInfoLog, "glGetProgramInfoLog") &&
                load(DeleteProgram, "glDeleteProgram") && load(UseProgram, "glUseProgram") &&
                load(GetUniformLocation, "glGetUniformLocation") && load(Uniform1i, "glUniform1i") &&
-               load(Uniform4f, "glUniform4f");
+               load(Uniform4f, "glUniform4f") && load(ActiveTexture, "glActiveTexture");
+    }
+
+    // A texture of 16-bit RGBA texels, sampled by nearest texel, on unit.
+    GLuint texture(GLenum unit, int width, int height, const uint16_t* texels) const {
+        GLuint t = 0;
+        ActiveTexture(unit);
+        GenTextures(1, &t);
+        BindTexture(GL_TEXTURE_2D, t);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, width, height, 0, GL_RGBA, GL_UNSIGNED_SHORT,
+                   texels);
+        return t;
     }
 
     // The shader, or 0 and the compiler's words.
@@ -138,19 +155,13 @@ bool CrtGlPresenter::build(std::string& reason) {
     }
     gl_->UseProgram(program_);
     gl_->Uniform1i(gl_->GetUniformLocation(program_, "picture"), 0);
+    gl_->Uniform1i(gl_->GetUniformLocation(program_, "columns"), 1);
+    gl_->Uniform1i(gl_->GetUniformLocation(program_, "rows"), 2);
     areaUniform_ = gl_->GetUniformLocation(program_, "area");
 
-    gl_->GenTextures(1, &texture_);
-    gl_->BindTexture(GL_TEXTURE_2D, texture_);
-    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    pixels_.assign(PICTURE_PIXELS, 0xFF000000u);
-    gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, PICTURE_WIDTH, PICTURE_HEIGHT, 0, GL_BGRA,
-                    GL_UNSIGNED_BYTE, pixels_.data());
-
+    gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    pixels_.assign(std::size_t{PICTURE_PIXELS} * 4, 0);
+    picture_ = gl_->texture(GL_TEXTURE0, PICTURE_WIDTH, PICTURE_HEIGHT, pixels_.data());
     vsync_ = SDL_GL_SetSwapInterval(1) == 0;
     return true;
 }
@@ -158,8 +169,12 @@ bool CrtGlPresenter::build(std::string& reason) {
 CrtGlPresenter::~CrtGlPresenter() {
     if (context_) {
         SDL_GL_MakeCurrent(window_, context_);
-        if (gl_ && gl_->DeleteTextures && texture_) {
-            gl_->DeleteTextures(1, &texture_);
+        if (gl_ && gl_->DeleteTextures) {
+            for (GLuint t : {picture_, columns_, rows_}) {
+                if (t) {
+                    gl_->DeleteTextures(1, &t);
+                }
+            }
         }
         if (gl_ && gl_->DeleteProgram && program_) {
             gl_->DeleteProgram(program_);
@@ -172,16 +187,29 @@ void CrtGlPresenter::present(const uint8_t* memory, const std::array<uint8_t, 76
     if (SDL_GL_MakeCurrent(window_, context_) != 0) {
         return;
     }
-    // ARGB8888 in memory is B, G, R, A byte by byte on this little-endian machine.
-    convertPicture(memory, dacColours(dac), pixels_.data(), PICTURE_WIDTH);
-    gl_->BindTexture(GL_TEXTURE_2D, texture_);
-    gl_->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, PICTURE_WIDTH, PICTURE_HEIGHT, GL_BGRA,
-                       GL_UNSIGNED_BYTE, pixels_.data());
+    const crt::LinearPalette linear = crt::linearPalette(dacColours(dac));
+    uint16_t* to = pixels_.data();
+    for (int i = 0; i < PICTURE_PIXELS; ++i) {
+        const auto& c = linear[memory[i]];
+        to[0] = c[0];
+        to[1] = c[1];
+        to[2] = c[2];
+        to += 4;
+    }
+    gl_->ActiveTexture(GL_TEXTURE0);
+    gl_->BindTexture(GL_TEXTURE_2D, picture_);
+    gl_->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, PICTURE_WIDTH, PICTURE_HEIGHT, GL_RGBA,
+                       GL_UNSIGNED_SHORT, pixels_.data());
 
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window_, &width, &height);
     const Rect area = letterbox(width, height);
     shown_ = area;
+    if (area.w <= 0 || area.h <= 0) {
+        SDL_GL_SwapWindow(window_);
+        return;
+    }
+    tablesFor(area.w, area.h);
     gl_->Viewport(0, 0, width, height);
     gl_->ClearColor(0, 0, 0, 1);
     gl_->Clear(GL_COLOR_BUFFER_BIT);
@@ -206,4 +234,34 @@ void CrtGlPresenter::present(const uint8_t* memory, const std::array<uint8_t, 76
             vsync_ = false;
         }
     }
+}
+
+void CrtGlPresenter::tablesFor(int width, int height) {
+    if (width == tables_.width() && height == tables_.height()) {
+        return;
+    }
+    tables_.resize(width, height);
+    table_.assign(std::size_t(width) * 4, 0);
+    for (int x = 0; x < width; ++x) {
+        const CrtLook::Column& c = tables_.columns()[std::size_t(x)];
+        for (int t = 0; t < 4; ++t) {
+            table_[std::size_t(x) * 4 + std::size_t(t)] =
+                uint16_t((uint64_t{c.weight[t]} * 65535 + 32768) / 65536);
+        }
+    }
+    for (GLuint* t : {&columns_, &rows_}) {
+        if (*t) {
+            gl_->DeleteTextures(1, t);
+        }
+    }
+    columns_ = gl_->texture(GL_TEXTURE1, width, 1, table_.data());
+    table_.assign(std::size_t(height) * 4, 0);
+    for (int y = 0; y < height; ++y) {
+        const CrtLook::Row& r = tables_.rows()[std::size_t(y)];
+        const double scale = 65535.0 / ROW_WEIGHT_RANGE;
+        table_[std::size_t(y) * 4] = uint16_t(std::lround(r.firstWeight * scale));
+        table_[std::size_t(y) * 4 + 1] = uint16_t(std::lround(r.secondWeight * scale));
+    }
+    rows_ = gl_->texture(GL_TEXTURE2, height, 1, table_.data());
+    gl_->ActiveTexture(GL_TEXTURE0);
 }

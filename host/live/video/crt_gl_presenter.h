@@ -1,10 +1,12 @@
 // The CRT look drawn by the graphics card: an OpenGL context of our own on
 // the window (SDL's renderer has no shaders to offer), the 320x200 picture
-// as a texture and one fragment shader (crt_shader) over the 4:3 area, so
-// the look is smooth at any window size. Presents with vsync where the
+// in linear light as a texture, CrtLook's column and row weights for the
+// area's size as two more, and one fragment shader (crt_shader) over the
+// 4:3 area, so the look is smooth at any window size. Presents with vsync where the
 // driver has it, unless vsync would pace the show, as GpuPresenter does.
 #pragma once
 
+#include "host/crt_look.h"
 #include "host/live/video/presenter.h"
 
 #include <SDL2/SDL.h>
@@ -28,14 +30,20 @@ class CrtGlPresenter : public Presenter {
   private:
     explicit CrtGlPresenter(SDL_Window* window);
     bool build(std::string& reason);
+    // The weights for an area of this size, made and sent when it changes.
+    void tablesFor(int width, int height);
 
     SDL_Window* window_;
     SDL_GLContext context_ = nullptr;
     std::unique_ptr<Gl> gl_;
     unsigned program_ = 0;
-    unsigned texture_ = 0;
+    unsigned picture_ = 0;
+    unsigned columns_ = 0;
+    unsigned rows_ = 0;
     int areaUniform_ = -1;
-    std::vector<uint32_t> pixels_;
+    CrtLook tables_;
+    std::vector<uint16_t> pixels_; // R G B A a pixel, linear light
+    std::vector<uint16_t> table_;
     bool vsync_ = false;
     int slowPresents_ = 0;
 };

@@ -15,9 +15,9 @@
 #include "host/live/timing_report.h"
 #include "host/live/video/live_window.h"
 #include "host/live/video/video_system.h"
+#include "platform/frame_boundary.h"
 #include "platform/machine.h"
-#include "scenes/opening.h"
-#include "show/show_state.h"
+#include "show/show.h"
 
 #include <SDL2/SDL.h>
 
@@ -53,8 +53,8 @@ class LiveHost : public platform::TickSource {
     LiveHost(platform::Machine& machine, const Options& options, Doorbell& ticked,
              TickedAudio* audio, MidiOut* midi, std::vector<std::string> warnings,
              const StopSignals& signals, Clock::time_point start, bool timing)
-        : machine_(machine), options_(options), ticked_(ticked), signals_(signals),
-          warnings_(std::move(warnings)), audio_(audio), midi_(midi),
+        : machine_(machine), frameBoundary_(machine.keyboard()), options_(options), ticked_(ticked),
+          signals_(signals), warnings_(std::move(warnings)), audio_(audio), midi_(midi),
           events_([this](uint8_t code) { keyForShow(code); },
                   [this](HostKey key) { hostKey(key); }),
           timing_(start, timing) {
@@ -94,7 +94,7 @@ class LiveHost : public platform::TickSource {
     const TimingReport& timing() const { return timing_; }
 
     void idleUntilTick() override {
-        if (machine_.idleBeginsFrame() && window_) {
+        if (frameBoundary_.beginsFrame() && window_) {
             holdForFrameDue();
             // Display memory and the DAC hold the finished frame now.
             window_->present(machine_.vga().memory(), machine_.vga().dac());
@@ -163,8 +163,8 @@ class LiveHost : public platform::TickSource {
         // Here the built-in synthesizer's notes are to be silenced and struck
         // again, once it is part of the live host.
         if (window_) {
-            window_->setTitle(paused ? (std::string(OPENING_TITLE) + " (paused)").c_str()
-                                     : OPENING_TITLE);
+            window_->setTitle(paused ? (std::string(SHOW_TITLE) + " (paused)").c_str()
+                                     : SHOW_TITLE);
         }
     }
 
@@ -226,7 +226,7 @@ class LiveHost : public platform::TickSource {
         video_ = VideoSystem::start();
         if (video_) {
             window_ =
-                LiveWindow::open(WindowSettings{OPENING_TITLE, options_.scale, options_.fullscreen,
+                LiveWindow::open(WindowSettings{SHOW_TITLE, options_.scale, options_.fullscreen,
                                                 options_.crt ? Look::Crt : Look::Sharp},
                                  reason);
         }
@@ -262,6 +262,7 @@ class LiveHost : public platform::TickSource {
     }
 
     platform::Machine& machine_;
+    platform::FrameBoundary frameBoundary_;
     const Options& options_;
     Doorbell& ticked_;
     const StopSignals& signals_;
@@ -286,7 +287,7 @@ class LiveHost : public platform::TickSource {
 
 } // namespace
 
-int runLive(const Options& options, std::function<int()> show) {
+int runLive(const Options& options, const ShowEntry& show) {
     const Clock::time_point start = Clock::now();
     const bool timing = timingWanted();
     quietAlsa();
@@ -300,18 +301,14 @@ int runLive(const Options& options, std::function<int()> show) {
     std::unique_ptr<MidiOut> midi;
     if (!options.noMidiDevice) {
         std::string reason;
-        midi = MidiOut::open(OPENING_TITLE, options.midiPort, reason);
+        midi = MidiOut::open(SHOW_TITLE, options.midiPort, reason);
         if (!midi) {
             warnings.push_back("show: no MIDI output (" + reason +
                                "); the MIDI interface is absent");
         }
     }
-    platform::MachineConfig config;
-    config.dosMemoryKiB = options.dosMemoryKiB;
-    config.mpuPresent = midi != nullptr;
-    platform::Machine machine(config);
-    machine.files().setDirectory(options.dataDir);
-    platform::InstalledMachine installed(machine);
+    ShowMachine pc(options, midi != nullptr);
+    platform::Machine& machine = pc.machine();
 
     std::optional<GuardedMidiSink> midiSink;
     if (midi) {

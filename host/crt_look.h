@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The look of a VGA monitor showing mode 13h, computed on the processor:
 // each of the 200 lines is drawn twice, as the card does, so the tube shows
 // 400 scanlines; each scanline is a beam of light with darker gaps between

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes a picture of ARGB8888 pixels as an 8-bit RGB PNG into an open file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Watching the show in its window: the CRT look (by --crt and by Ctrl+F6),
 // Pause, and Ctrl+F5's screenshots, on a private X server with the live
 // stand-in in the show's place. None of these keys may reach the show.

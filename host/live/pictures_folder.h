@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The user's pictures folder, the XDG way: $XDG_PICTURES_DIR, else the
 // XDG_PICTURES_DIR line of user-dirs.dirs in $XDG_CONFIG_HOME (default
 // ~/.config), else ~/Pictures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ctrl+F5: the picture on screen as two PNG files in the user's pictures
 // folder (made if missing): the frame itself, 320x200 with its palette at
 // the DAC's levels, and the window's 4:3 area at its size with the look it

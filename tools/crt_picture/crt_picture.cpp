@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shows one frame of a capture before and after the CRT look, side by side:
 // on the left as the window shows it sharp, on the right with --crt, both
 // at the same window size; a part of the picture can be cut out to show the

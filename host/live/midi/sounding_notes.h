@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which notes a MIDI stream has left sounding, from its whole messages, so
 // a pause can silence them at the port and strike them again on resuming.
 #pragma once

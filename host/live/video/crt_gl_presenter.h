@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The CRT look drawn by the graphics card: an OpenGL context of our own on
 // the window (SDL's renderer has no shaders to offer), the 320x200 picture
 // in linear light as a texture, CrtLook's column and row weights for the

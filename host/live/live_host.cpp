@@ -293,6 +293,7 @@ int runLive(const Options& options, const ShowEntry& show) {
     quietAlsa();
     // SIGINT and SIGTERM are ours to turn into an orderly end.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    VideoSystem::setHints();
     StopSignals signals;
     // Told only once the show is on screen, so a start-up that ends at once
     // (no font, no memory) prints the show's own line and nothing else.

@@ -80,7 +80,7 @@ TEST(CrtLook, SoftAlongTheLineButNoColourLeaksFar) {
 TEST(CrtLook, AnySizeFromTwiceUpIsEvenAndDarkensTheWholeAtMostALittle) {
     const std::vector<uint8_t> memory(PICTURE_PIXELS, 1);
     for (const auto& [w, h] : {std::pair{640, 480}, std::pair{700, 525}, std::pair{1280, 960},
-                              std::pair{1366, 1025}, std::pair{1600, 1200}}) {
+                               std::pair{1366, 1025}, std::pair{1600, 1200}}) {
         const Drawn d = draw(memory, dacWith({{1, 63, 63, 63}}), w, h);
         double sum = 0;
         int brightest = 0, darkest = 255;
@@ -105,7 +105,7 @@ TEST(CrtLook, AnySizeFromTwiceUpIsEvenAndDarkensTheWholeAtMostALittle) {
 
 TEST(CrtLook, TablesStayInsideThePictureAndWeighEachColumnWhole) {
     for (const auto& [w, h] : {std::pair{640, 480}, std::pair{641, 481}, std::pair{1280, 960},
-                              std::pair{1920, 1440}, std::pair{2560, 1920}}) {
+                               std::pair{1920, 1440}, std::pair{2560, 1920}}) {
         CrtLook look;
         look.resize(w, h);
         for (const auto& c : look.columns()) {

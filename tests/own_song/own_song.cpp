@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A song data block in place of the show's tune: instruments whose carriers
 // have total levels the tune never uses, and one note on channel 3.
 #include "music/song_data.h"

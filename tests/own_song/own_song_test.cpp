@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The carrier's total level of an instrument record becomes the channel's
 // loudness, which then scales a note's velocity.
 #include "music/instruments.h"

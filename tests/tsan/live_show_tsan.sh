@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The live host under ThreadSanitizer, in a window on a private Xvfb.
 #
 # Twice the show is walked through to its own end: a Space press and release

@@ -93,12 +93,17 @@ walk() {
     window=$(DISPLAY="$display" timeout 60 xdotool search --sync --onlyvisible --name '.+' |
         head -n 1)
     keys=0
+    polls=0
+    # Polled every half second, so the end is seen when it comes.
     while kill -0 "$pid" 2>/dev/null && [ $(($(now) - began)) -lt "$walk_limit" ]; do
-        # Sent to the window itself, as the window tests do: no window
-        # manager gives it the focus.
-        [ -n "$window" ] && DISPLAY="$display" xdotool key --window "$window" space 2>/dev/null &&
-            keys=$((keys + 1))
-        sleep "$key_seconds"
+        if [ $((polls % (2 * key_seconds))) -eq 0 ] && [ -n "$window" ]; then
+            # Sent to the window itself, as the window tests do: no window
+            # manager gives it the focus.
+            DISPLAY="$display" xdotool key --window "$window" space 2>/dev/null &&
+                keys=$((keys + 1))
+        fi
+        polls=$((polls + 1))
+        sleep 0.5
     done
     ended=
     kill -0 "$pid" 2>/dev/null && { ended=" (still playing after $walk_limit s: SIGTERM)"; kill -TERM "$pid"; }

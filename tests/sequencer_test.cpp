@@ -5,6 +5,7 @@
 #include "music/sequencer.h"
 #include "music/song_data.h"
 #include "tests/support/music_bus.h"
+#include "tests/support/recorders.h"
 #include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <array>
 #include <cstring>
 
-using platform::OplWrite;
 using namespace music_bus;
 
 namespace {
@@ -75,7 +75,7 @@ class SequencerTest : public ::testing::Test {
     }
 
     TestPc pc;
-    platform::PortRecorder recorder{pc.machine.bus()};
+    PortRecorder recorder{pc.machine.bus()};
 };
 
 } // namespace
@@ -196,7 +196,7 @@ TEST_F(SequencerTest, ALoopEventResumesAtLoopStartInTheSameTick) {
     // FFh loops: the ends and the middle of both ranges.
     for (uint8_t loop : {0xA0, 0xB7, 0xCF, 0xF0, 0xF8, 0xFE, 0xFF}) {
         SCOPED_TRACE(::testing::Message() << "loop event " << std::hex << int(loop) << "h");
-        resetMusicState(); // no note left sounding from the case before
+        forgetMusicState(); // no note left sounding from the case before
         musicReset();
         loadInstruments();
         // An opening note played once, then a loop of one note and a delay.

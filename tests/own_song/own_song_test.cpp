@@ -14,10 +14,10 @@ namespace {
 class OwnSongTest : public ::testing::Test {
   protected:
     OwnSongTest() {
-        resetMusicState();
+        forgetMusicState();
         musicReset();
     }
-    ~OwnSongTest() override { resetMusicState(); }
+    ~OwnSongTest() override { forgetMusicState(); }
 
     platform::Machine machine;
     platform::InstalledMachine installed{machine};

@@ -16,6 +16,7 @@
 #   LIVE_SECONDS=S  ends the live run after S seconds instead of the whole show
 #   LIVE_SCREEN     the virtual screen the live run opens its window on
 #                   (1920x1080x24: the window is 1280x960, as on such a desktop)
+#   CRT_SECONDS=S   each of the four runs that price the CRT look lasts S s (20)
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +25,7 @@ case $BUILD in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
 RUNS=${RUNS:-3}
 LIVE_SECONDS=${LIVE_SECONDS:-}
 LIVE_SCREEN=${LIVE_SCREEN:-1920x1080x24}
+CRT_SECONDS=${CRT_SECONDS:-20}
 
 for tool in /usr/bin/time xvfb-run; do
     if ! command -v "$tool" >/dev/null; then
@@ -84,44 +86,81 @@ TICKS=$(sed -n 's/.*"ticks": \([0-9]*\).*/\1/p' out/capture.json)
 FM_AUDIO=$(sed -n 's/.*(\([0-9.]*\) s of audio).*/\1/p' "$WORK/fm.txt")
 
 if [ -n "$LIVE_SECONDS" ]; then
-    say "the live show for $LIVE_SECONDS s under Xvfb, twice..."
+    say "the live show for $LIVE_SECONDS s under Xvfb..."
     STOP="timeout --foreground -s TERM $LIVE_SECONDS"
 else
-    say "the whole show live under Xvfb, with the FM chip and with --sound both (about two minutes each, and as long again for each paced reference)..."
+    say "the whole show live under Xvfb (about two minutes, then as long again for the paced emulator)..."
     STOP=""
 fi
-# The live show with OPTIONS into live-NAME.txt. The clock starts just
-# before the show's process does, so start-up counts loading the program and
-# its libraries too.
-live() {
-    name=$1
-    shift
-    SHOW_TIMING=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $LIVE_SCREEN" \
-        sh -c 'date +%s.%N >"$1"; shift; exec "$@"' sh "$WORK/start-$name" $STOP "$SHOW" "$@" \
-        >"$WORK/live-$name.txt" 2>&1 || {
+# The clock starts just before the show's process does, so start-up counts
+# loading the program and its libraries too.
+SHOW_TIMING=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $LIVE_SCREEN" \
+    sh -c 'date +%s.%N >"$1/start"; shift; exec "$@"' sh "$WORK" $STOP "$SHOW" \
+    >"$WORK/live.txt" 2>&1 || {
+    code=$?
+    # 124: a shortened run that timeout ended.
+    if [ -z "$LIVE_SECONDS" ] || [ "$code" -ne 124 ]; then
+        cat "$WORK/live.txt" >&2
+        exit 1
+    fi
+}
+grep -q "first frame at" "$WORK/live.txt" || {
+    cat "$WORK/live.txt" >&2
+    echo "run_bench.sh: the live show put no frame on screen" >&2
+    exit 1
+}
+
+# Then the FM emulator alone on the same audio, paced as the live host's
+# audio callbacks ask for it: what the emulator costs in real time. After
+# the live run, not beside it: side by side, each disturbed the other.
+say "the FM emulator alone, paced in real time (as long again)..."
+"$BUILD/bench/capture/capture_bench" fm-paced "${LIVE_SECONDS:-0}" >"$WORK/paced.txt"
+
+# Again with the built-in synthesizer beside the FM chip, and then the two
+# alone, paced the same way.
+say "the live show with --sound both under Xvfb, then the FM emulator and the synthesizer paced..."
+SHOW_TIMING=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $LIVE_SCREEN" \
+    sh -c 'date +%s.%N >"$1/start-both"; shift; exec "$@"' sh "$WORK" $STOP "$SHOW" --sound both \
+    >"$WORK/live-both.txt" 2>&1 || {
+    code=$?
+    if [ -z "$LIVE_SECONDS" ] || [ "$code" -ne 124 ]; then
+        cat "$WORK/live-both.txt" >&2
+        exit 1
+    fi
+}
+grep -q "first frame at" "$WORK/live-both.txt" || {
+    cat "$WORK/live-both.txt" >&2
+    echo "run_bench.sh: the live show with --sound both put no frame on screen" >&2
+    exit 1
+}
+"$BUILD/bench/capture/capture_bench" both-paced "${LIVE_SECONDS:-0}" >"$WORK/paced-both.txt"
+
+# The CRT look's price: the first CRT_SECONDS of the show with and without
+# --crt, through OpenGL (the graphics-card path: the shader; under Xvfb Mesa's
+# llvmpipe runs it on the processor) and through the window surface.
+crtRun() {
+    name=$1 renderer=$2
+    shift 2
+    if [ -n "$renderer" ]; then
+        set -- env SDL_RENDER_DRIVER="$renderer" "$SHOW" "$@"
+    else
+        set -- env -u SDL_RENDER_DRIVER "$SHOW" "$@"
+    fi
+    SHOW_TIMING=1 SDL_AUDIODRIVER=dummy \
+        xvfb-run -a -s "-screen 0 $LIVE_SCREEN" timeout --foreground -s TERM "$CRT_SECONDS" \
+        "$@" >"$WORK/crt-$name.txt" 2>&1 || {
         code=$?
-        # 124: a shortened run that timeout ended.
-        if [ -z "$LIVE_SECONDS" ] || [ "$code" -ne 124 ]; then
-            cat "$WORK/live-$name.txt" >&2
+        if [ "$code" -ne 124 ]; then
+            cat "$WORK/crt-$name.txt" >&2
             exit 1
         fi
     }
-    grep -q "first frame at" "$WORK/live-$name.txt" || {
-        cat "$WORK/live-$name.txt" >&2
-        echo "run_bench.sh: the live show put no frame on screen" >&2
-        exit 1
-    }
 }
-
-# Each followed by what it plays, alone on the same audio, paced as the live
-# host's audio callbacks ask for it: what the sound costs in real time. After
-# the live run, not beside it: side by side, each disturbed the other.
-live fm
-say "the FM emulator alone, paced in real time..."
-"$BUILD/bench/capture/capture_bench" fm-paced "${LIVE_SECONDS:-0}" >"$WORK/paced.txt"
-live both --sound both
-say "the FM emulator and the synthesizer alone, paced in real time..."
-"$BUILD/bench/capture/capture_bench" both-paced "${LIVE_SECONDS:-0}" >"$WORK/paced-both.txt"
+say "the CRT look: four runs of $CRT_SECONDS s..."
+crtRun gl opengl
+crtRun gl-crt opengl --crt
+crtRun surface ""
+crtRun surface-crt "" --crt
 
 CPU_MODEL=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo "Measured $(date -u +%Y-%m-%d) on $(nproc) × ${CPU_MODEL:-unknown processor}" \
@@ -129,12 +168,12 @@ echo "Measured $(date -u +%Y-%m-%d) on $(nproc) × ${CPU_MODEL:-unknown processo
     "with \`make bench\`."
 echo
 awk -v fm="$FM" -v synth="$SYNTH" -v both="$BOTH" -v full="$FULL" -v quiet="$QUIET" -v peak="$PEAK" -v ticks="$TICKS" \
-    -v fmAudio="$FM_AUDIO" -v runs="$RUNS" -v start="$(cat "$WORK/start-fm")" -v bothStart="$(cat "$WORK/start-both")" \
+    -v fmAudio="$FM_AUDIO" -v runs="$RUNS" -v start="$(cat "$WORK/start")" -v bothStart="$(cat "$WORK/start-both")" \
     -v paced="$(sed -n 's/^seconds //p' "$WORK/paced.txt")" \
     -v pacedAudio="$(sed -n 's/^audio //p' "$WORK/paced.txt")" \
     -v pacedBoth="$(sed -n 's/^seconds //p' "$WORK/paced-both.txt")" \
     -v pacedBothAudio="$(sed -n 's/^audio //p' "$WORK/paced-both.txt")" \
-    -v whole="$([ -z "$LIVE_SECONDS" ] && echo 1 || echo 0)" '
+    -v whole="$([ -z "$LIVE_SECONDS" ] && echo 1 || echo 0)" -v crtSeconds="$CRT_SECONDS" '
 function verdict(ok) { return ok ? "met" : "**missed**" }
 function row(figure, value, goal, ok) {
     printf "| %s | %s | %s | %s |\n", figure, value, goal, goal == "" ? "" : verdict(ok)
@@ -152,6 +191,13 @@ FILENAME ~ /scenes.txt$/ {
     }
     next
 }
+FILENAME ~ /crt-[a-z-]*.txt$/ {
+    run = FILENAME; sub(/.*crt-/, "", run); sub(/\.txt$/, "", run)
+    if ($0 ~ / s wall, /) crtCpu[run] = $6 / $3
+    if ($0 ~ /frame intervals/) { crtIntervals[run] = $3; crtMedian[run] = $7; crtLow[run] = $11; crtHigh[run] = $14; crtLongest[run] = $17; w = $19; sub(/%/, "", w); crtWithin[run] = w }
+    if ($0 ~ /presented through/) { p = $0; sub(/.*presented through the /, "", p); sub(/,.*/, "", p); crtPresenter[run] = p }
+    next
+}
 FILENAME ~ /live-both.txt$/ {
     if ($0 ~ / s wall, /) { bothWall = $3; bothCpu = $6 }
     if ($0 ~ /FM emulator .* of audio/) { bothChip = $5; bothAudio = $8 }
@@ -162,7 +208,7 @@ FILENAME ~ /live-both.txt$/ {
     if ($0 ~ /first frame at/) bothFirstAt = $6
     next
 }
-FILENAME ~ /live-fm.txt$/ {
+FILENAME ~ /live.txt$/ {
     if ($0 ~ /first frame at/) firstAt = $6
     if ($0 ~ / s wall, /) { liveWall = $3; liveCpu = $6 }
     if ($0 ~ /frame intervals/) {
@@ -220,6 +266,18 @@ END {
     row(sprintf("frame presentation interval (live, 30 fps, %s), within ±2 ms of 33.3 ms", presenter),
         sprintf("%.2f%% of %d (1st pct %.1f, median %.1f, 99th %.1f, longest %.1f ms)", ivWithin, intervals, ivLow, ivMedian, ivHigh, ivLongest),
         "99%", ivWithin >= 99)
+    crtSpan = sprintf("first %.0f s", crtSeconds)
+    row(sprintf("live CPU with `--crt` over without, graphics-card path (%s vs %s), %s", crtPresenter["gl-crt"], crtPresenter["gl"], crtSpan),
+        sprintf("%.2f× (%.2f%% / %.2f%% of a core)", crtCpu["gl-crt"] / crtCpu["gl"], 100 * crtCpu["gl-crt"], 100 * crtCpu["gl"]),
+        "at most 1.2×", crtCpu["gl-crt"] / crtCpu["gl"] <= 1.2)
+    row(sprintf("live CPU with `--crt` over without, %s vs %s, %s", crtPresenter["surface-crt"], crtPresenter["surface"], crtSpan),
+        sprintf("%.2f× (%.2f%% / %.2f%% of a core)", crtCpu["surface-crt"] / crtCpu["surface"], 100 * crtCpu["surface-crt"], 100 * crtCpu["surface"]), "", 1)
+    for (k = 1; k <= 2; ++k) {
+        run = k == 1 ? "gl-crt" : "surface-crt"
+        row(sprintf("frame presentation interval with `--crt` (live, 30 fps, %s, %s), within ±2 ms of 33.3 ms", crtPresenter[run], crtSpan),
+            sprintf("%.2f%% of %d (1st pct %.1f, median %.1f, 99th %.1f, longest %.1f ms)", crtWithin[run], crtIntervals[run], crtLow[run], crtMedian[run], crtHigh[run], crtLongest[run]),
+            "99%", crtWithin[run] >= 99)
+    }
     for (i = 1; i <= kernels; ++i) {
         name = order[i]
         if (name == "memcpy") continue
@@ -229,4 +287,5 @@ END {
         row(sprintf("`%s` vs memcpy 64 KiB (%.1f µs)", name, kernelUs["memcpy"]),
             sprintf("%.2f× (%.1f µs)", kernelX[name], kernelUs[name]), goal, ok)
     }
-}' "$WORK/kernels.txt" "$WORK/scenes.txt" "$WORK/live-fm.txt" "$WORK/live-both.txt"
+}' "$WORK/kernels.txt" "$WORK/scenes.txt" "$WORK/live.txt" "$WORK/live-both.txt" "$WORK/crt-gl.txt" \
+    "$WORK/crt-gl-crt.txt" "$WORK/crt-surface.txt" "$WORK/crt-surface-crt.txt"

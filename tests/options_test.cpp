@@ -48,8 +48,18 @@ TEST(CommandLine, CaptureWithKeysAndOutputs) {
     EXPECT_TRUE(o.noAudio);
     EXPECT_TRUE(o.png);
     EXPECT_EQ(o.videoFile, "show.mp4");
+    EXPECT_FALSE(o.crt);
     EXPECT_EQ(o.dosMemoryKiB, 128u);
     EXPECT_TRUE(o.noMidiDevice);
+}
+
+TEST(CommandLine, CrtIsTheLiveLookOrTheVideos) {
+    Options live, video;
+    std::string error;
+    ASSERT_TRUE(parse({"--crt", "--scale", "3"}, live, error)) << error;
+    EXPECT_TRUE(live.crt);
+    ASSERT_TRUE(parse({"--capture", "d", "--video", "v.mp4", "--crt"}, video, error)) << error;
+    EXPECT_TRUE(video.crt);
 }
 
 TEST(CommandLine, BadInputNamesWhatIsWrong) {
@@ -98,6 +108,8 @@ TEST(CommandLine, BadInputNamesWhatIsWrong) {
         {{"--sound", "midi", "--no-audio"}, "--no-audio leaves all sound out"},
         {{"--soundfont", "gm.sf2", "--no-audio"}, "--no-audio leaves all sound out"},
         {{"--sound", "both", "--no-midi-device"}, "--no-midi-device leaves it out"},
+        {{"--capture", "d", "--crt"}, "--video FILE, which is missing"},
+        {{"--crt", "--crt"}, "option --crt is given twice"},
     };
     for (const auto& [args, message] : cases) {
         Options o;

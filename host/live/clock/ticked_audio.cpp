@@ -31,6 +31,10 @@ void TickedAudio::render(int16_t* out, uint32_t frames) {
     synthBudgetNs_ = static_cast<uint64_t>(SYNTH_BUDGET_SHARE * 1e9 * frames / schedule_.rateHz());
     uint64_t sample = framesRendered_;
     framesRendered_ += frames;
+    if (paused_.load(std::memory_order_relaxed)) {
+        std::fill(out, out + 2 * std::size_t{frames}, int16_t{0});
+        return;
+    }
     while (frames > 0) {
         const uint32_t n = std::min(frames, framesToTick_);
         renderSources(out, n);

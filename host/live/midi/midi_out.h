@@ -9,8 +9,8 @@
 
 #include "host/live/clock/doorbell.h"
 #include "host/live/midi/byte_ring.h"
-#include "host/midi_messages.h"
 #include "host/live/midi/sounding_notes.h"
+#include "host/midi_messages.h"
 #include "platform/mpu401.h"
 
 #include <atomic>

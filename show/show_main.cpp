@@ -21,20 +21,24 @@ constexpr uint8_t KEYBOARD_IRQ_BIT = 0x02;
 // Runs the scenes; every one returns with skipRequested clear, and Esc
 // (quitRequested) ends the sequence between scenes.
 void playScenes() {
+    ++scenesBegun;
     runOpening();
     if (quitRequested) {
         return;
     }
     for (const WarpScene& scene : warpScenes) {
+        ++scenesBegun;
         runWarpScroller(scene);
         if (quitRequested) {
             return;
         }
     }
+    ++scenesBegun;
     runLetterDrop();
     if (quitRequested) {
         return;
     }
+    ++scenesBegun;
     runGreetings(greetingsScene);
 }
 

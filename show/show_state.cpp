@@ -16,11 +16,13 @@ LayerRef backLayer{nullptr, 0};
 LayerRef textLayer{nullptr, 0};
 LayerRef workLayer{nullptr, 0};
 VectorFont font;
+uint8_t scenesBegun = 0;
 
 void resetShow() {
     backBlock = textBlock = workBlock = 0;
     backLayer = textLayer = workLayer = LayerRef{nullptr, 0};
     font = VectorFont{};
+    scenesBegun = 0;
     fontProblem = FontProblem::None;
     resetFrameClock();
     resetLayerState();

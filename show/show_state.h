@@ -5,6 +5,8 @@
 #include "raster/layer.h"
 #include "text/vector_font.h"
 
+#include <cstdint>
+
 extern LayerBlock backBlock;
 extern LayerBlock textBlock;
 extern LayerBlock workBlock;
@@ -17,6 +19,11 @@ extern LayerRef textLayer;
 extern LayerRef workLayer;
 
 extern VectorFont font;
+
+// Scenes begun so far in this run (0 during start-up, 6 once the greetings
+// begin). Nothing in the show reads it; a tool watching a run in virtual
+// time learns from it where each scene starts.
+extern uint8_t scenesBegun;
 
 // Starts every subsystem afresh, as at program start (for tests, and before
 // each run of the show).

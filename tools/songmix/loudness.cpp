@@ -136,19 +136,38 @@ double truePeak(const std::vector<int16_t>& stereo) {
     return peak;
 }
 
+namespace {
+
+double integrated(const std::vector<double>& w) {
+    const std::size_t rate = LOUDNESS_RATE_HZ;
+    const std::vector<double> blocks = gated(windowPowers(w, rate * 4 / 10, rate / 10), -10.0);
+    if (blocks.empty()) {
+        return -1e9;
+    }
+    double sum = 0;
+    for (double p : blocks) {
+        sum += p;
+    }
+    return blockLoudness(sum / static_cast<double>(blocks.size()));
+}
+
+} // namespace
+
+double integratedLoudness(const std::vector<int16_t>& stereo, std::size_t from, std::size_t to) {
+    to = std::min(to, stereo.size() / 2);
+    if (from >= to) {
+        return -1e9;
+    }
+    const std::vector<int16_t> span(stereo.begin() + static_cast<std::ptrdiff_t>(2 * from),
+                                    stereo.begin() + static_cast<std::ptrdiff_t>(2 * to));
+    return integrated(kWeighted(span));
+}
+
 Loudness measureLoudness(const std::vector<int16_t>& stereo) {
     Loudness result;
     const std::vector<double> w = kWeighted(stereo);
     const std::size_t rate = LOUDNESS_RATE_HZ;
-
-    const std::vector<double> blocks = gated(windowPowers(w, rate * 4 / 10, rate / 10), -10.0);
-    if (!blocks.empty()) {
-        double sum = 0;
-        for (double p : blocks) {
-            sum += p;
-        }
-        result.integratedLufs = blockLoudness(sum / static_cast<double>(blocks.size()));
-    }
+    result.integratedLufs = integrated(w);
 
     std::vector<double> shortTerm = gated(windowPowers(w, rate * 3, rate / 10), -20.0);
     if (!shortTerm.empty()) {

@@ -20,6 +20,8 @@ struct Loudness {
 };
 
 Loudness measureLoudness(const std::vector<int16_t>& stereo);
+// Integrated loudness alone, of frames [from, to).
+double integratedLoudness(const std::vector<int16_t>& stereo, std::size_t from, std::size_t to);
 
 // Both channels K-weighted, as one interleaved signal scaled to +-1.
 std::vector<double> kWeighted(const std::vector<int16_t>& stereo);

@@ -191,9 +191,15 @@ void downbeats(const SongRender& render, const std::vector<uint16_t>& masks, con
             beats.push_back(tick);
         }
     }
-    for (std::size_t i = 1; i < times.sceneStarts.size(); ++i) {
+    for (std::size_t i = 0; i < times.sceneStarts.size(); ++i) {
         SceneFit fit;
         fit.start = times.sceneStarts[i];
+        const uint64_t end = i + 1 < times.sceneStarts.size() ? times.sceneStarts[i + 1] : times.endTick;
+        fit.loudnessLufs = integratedLoudness(render.mix, sampleOf(fit.start), sampleOf(end));
+        if (i == 0) {
+            f.scenes.push_back(fit);
+            continue;
+        }
         double best = 1e9;
         for (uint64_t beat : beats) {
             const double ms = std::fabs(static_cast<double>(sampleOf(beat)) -
@@ -260,8 +266,8 @@ bool meetsGoals(const MixFigures& f) {
         ok = ok && f.trackShare[t] <= SHARE_MOST;
     }
     ok = ok && !f.trackShare.empty() && f.trackShare[MELODY] >= MELODY_SHARE_LEAST;
-    for (const SceneFit& s : f.scenes) {
-        ok = ok && s.distanceMs <= DOWNBEAT_MOST_MS;
+    for (std::size_t i = 1; i < f.scenes.size(); ++i) {
+        ok = ok && f.scenes[i].distanceMs <= DOWNBEAT_MOST_MS;
     }
     return ok;
 }
@@ -307,15 +313,20 @@ std::string mixReport(const MixFigures& f, const ShowTimes& times) {
     r += line("%-34s %14s   %-22s\n", "notes heard in the last second",
               f.tonicChordHeld ? "tonic chord" : "not the tonic", notes.c_str());
     r += line("%-34s %14s\n", "tonic (the bass's first note)", NAMES[f.tonic]);
-    for (std::size_t i = 0; i < f.scenes.size(); ++i) {
+    for (std::size_t i = 1; i < f.scenes.size(); ++i) {
         const SceneFit& s = f.scenes[i];
         r += line("%-34s %9.0f ms     %-22s %s\n",
-                  line("scene %zu at tick %llu: downbeat %llu", i + 2,
+                  line("scene %zu at tick %llu: downbeat %llu", i + 1,
                        static_cast<unsigned long long>(s.start),
                        static_cast<unsigned long long>(s.downbeat))
                       .c_str(),
                   s.distanceMs, "within 250 ms", mark(s.distanceMs <= DOWNBEAT_MOST_MS));
     }
+    r += "\nloudness of each scene (LUFS, for the shape; no goal):";
+    for (const SceneFit& s : f.scenes) {
+        r += line(" %.1f", s.loudnessLufs);
+    }
+    r += "\n";
     r += meetsGoals(f) ? "\nEvery goal met.\n" : "\nSome goals missed.\n";
     return r;
 }

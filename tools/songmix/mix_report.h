@@ -16,6 +16,7 @@ struct SceneFit {
     uint64_t start = 0;    // ticks before the scene's first frame
     uint64_t downbeat = 0; // the nearest tick where the bass strikes with a tom or the keys
     double distanceMs = 0;
+    double loudnessLufs = 0; // the scene's own integrated loudness
 };
 
 struct MixFigures {
@@ -34,6 +35,7 @@ struct MixFigures {
     std::vector<uint8_t> lastSecondNotes;
     uint8_t tonic = 0; // pitch class of the bass's first note
     bool tonicChordHeld = false;
+    // Every scene, the opening first (its downbeat unused).
     std::vector<SceneFit> scenes;
 };
 

@@ -4,6 +4,7 @@
 #include "music/sequencer.h"
 #include "music/song_data.h"
 #include "tests/support/music_bus.h"
+#include "tests/support/reference_voices.h"
 #include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,12 @@ using Streams = std::array<std::vector<uint8_t>, SONG_TRACKS>;
 // A track that never plays: the longest wait, then the loop.
 const std::vector<uint8_t> IDLE = {0xEF, 0xFF, 0xFF};
 
-// A song data block with the built-in instruments and the given streams;
+// A song data block with the reference voices and the given streams;
 // loopAt[t] is where, inside stream t, the track resumes after a loop.
 class SongBlock {
   public:
     explicit SongBlock(const Streams& streams, std::array<uint16_t, SONG_TRACKS> loopAt = {}) {
-        const auto* head = reinterpret_cast<const uint8_t*>(&songData);
-        bytes_.assign(head, head + TRACK_EVENTS_OFFSET);
+        bytes_.assign(REFERENCE_VOICES.begin(), REFERENCE_VOICES.end());
         std::array<uint16_t, SONG_TRACKS> starts{};
         for (unsigned t = 0; t < SONG_TRACKS; ++t) {
             starts[t] = static_cast<uint16_t>(bytes_.size());
@@ -52,10 +52,13 @@ class SongBlock {
 
 class SequencerTest : public ::testing::Test {
   protected:
+    // The notes play the reference voices, not the tune's own.
     SequencerTest() {
+        resetInstrumentState(REFERENCE_VOICES.data());
         musicReset();
         loadInstruments();
     }
+    ~SequencerTest() override { resetInstrumentState(); }
 
     // Runs ticks until one sends MIDI; gives its number (counted from 1), or 0.
     uint32_t tickOfNextMidi(uint32_t most) {

@@ -194,7 +194,8 @@ void downbeats(const SongRender& render, const std::vector<uint16_t>& masks, con
     for (std::size_t i = 0; i < times.sceneStarts.size(); ++i) {
         SceneFit fit;
         fit.start = times.sceneStarts[i];
-        const uint64_t end = i + 1 < times.sceneStarts.size() ? times.sceneStarts[i + 1] : times.endTick;
+        const uint64_t end =
+            i + 1 < times.sceneStarts.size() ? times.sceneStarts[i + 1] : times.endTick;
         fit.loudnessLufs = integratedLoudness(render.mix, sampleOf(fit.start), sampleOf(end));
         if (i == 0) {
             f.scenes.push_back(fit);

@@ -11,7 +11,8 @@ int Files::open(const char* name) {
     if (const auto provided = memory_.find(name); provided != memory_.end()) {
         file.memory = &provided->second;
     } else {
-        std::FILE* f = std::fopen(name, "rb");
+        const std::string path = directory_.empty() ? name : directory_ + "/" + name;
+        std::FILE* f = std::fopen(path.c_str(), "rb");
         if (f == nullptr) {
             return -1;
         }

@@ -120,6 +120,7 @@ int capture(const Options& options, const ShowEntry& show) {
     config.dosMemoryKiB = options.dosMemoryKiB;
     config.mpuPresent = !options.noMidiDevice;
     platform::Machine machine(config);
+    machine.files().setDirectory(options.dataDir);
     platform::InstalledMachine installed(machine);
     platform::VirtualTicks ticks(machine);
 

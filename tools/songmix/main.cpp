@@ -1,6 +1,7 @@
 // songmix: plays a tune through the show's player and FM emulator, the whole
 // mix and each track alone, and prints its figures against their goals. See
 // README.md.
+#include "host/command_line.h"
 #include "tools/songc/song_compiler.h"
 #include "tools/songc/song_rules.h"
 #include "tools/songc/song_source.h"
@@ -10,9 +11,9 @@
 
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,8 +24,28 @@ constexpr int EXIT_USAGE = 64;
 constexpr int EXIT_IO = 74;
 
 const char* const USAGE =
-    "usage: songmix SONG [FONT]   measure SONG (default font: data/8x8.fnt)\n"
-    "       songmix --strict SONG [FONT]   the same, exit 2 when a goal is missed\n";
+    "Usage: songmix [--strict] [--font FILE] SONG\n"
+    "Plays SONG through the show's player and FM emulator, the whole mix and each\n"
+    "track alone, plays the show for its scene starts, and prints the figures\n"
+    "against their goals.\n"
+    "\n";
+
+struct Args {
+    bool help = false;
+    bool version = false;
+    bool strict = false;
+    std::string font;
+};
+
+const cli::Option<Args> OPTIONS[] = {
+    {"--strict", nullptr, nullptr, "exit 2 when a goal is missed or a song rule broken",
+     cli::flag(&Args::strict)},
+    {"--font", nullptr, "FILE",
+     "the show's font, to play the show (default data/8x8.fnt, else the source tree's)",
+     cli::text(&Args::font, "--font")},
+    {"--help", "-h", nullptr, "print this help and exit", cli::flag(&Args::help)},
+    {"--version", nullptr, nullptr, "print the version and exit", cli::flag(&Args::version)},
+};
 
 bool readFile(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -34,21 +55,33 @@ bool readFile(const std::string& path, std::string& text) {
     std::ostringstream content;
     content << in.rdbuf();
     text = content.str();
-    return static_cast<bool>(in) || in.eof();
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    int first = 1;
-    const bool strict = argc > 1 && std::string(argv[1]) == "--strict";
-    first += strict;
-    if (argc - first < 1 || argc - first > 2) {
-        std::cerr << USAGE;
+    Args args;
+    std::vector<std::string> words;
+    std::string error;
+    if (!cli::parse<Args>(OPTIONS, argc, argv, args, words, error)) {
+        std::cerr << "songmix: " << error << " (see songmix --help)\n";
         return EXIT_USAGE;
     }
-    const std::string songPath = argv[first];
-    const std::string fontPath = argc - first == 2 ? argv[first + 1] : "data/8x8.fnt";
+    if (args.help) {
+        std::cout << USAGE << cli::optionLines<Args>(OPTIONS);
+        return 0;
+    }
+    if (args.version) {
+        std::cout << "songmix " << SHOW_VERSION << '\n';
+        return 0;
+    }
+    if (words.size() != 1) {
+        std::cerr << "songmix: " << (words.empty() ? "no SONG" : "one SONG only")
+                  << " (see songmix --help)\n";
+        return EXIT_USAGE;
+    }
+    const std::string songPath = words[0];
 
     std::string text;
     if (!readFile(songPath, text)) {
@@ -56,9 +89,13 @@ int main(int argc, char** argv) {
         return EXIT_IO;
     }
     std::string fontText;
+    const std::string fontPath = !args.font.empty()              ? args.font
+                                 : std::ifstream("data/8x8.fnt") ? "data/8x8.fnt"
+                                                                 : SONGMIX_SOURCE_DIR
+                                     "/data/8x8.fnt";
     if (!readFile(fontPath, fontText)) {
         std::cerr << "songmix: cannot read the font " << fontPath
-                  << " (the show is played to find its scene starts)\n";
+                  << " (the show is played to find its scene starts; see --font)\n";
         return EXIT_IO;
     }
 
@@ -74,10 +111,12 @@ int main(int argc, char** argv) {
         return EXIT_BROKEN_SONG;
     }
     const bool rulesKept = songc::checkSong(song, diagnostics, rules);
+    for (const songc::Diagnostic& d : diagnostics) {
+        std::cerr << songPath << ':' << d.line << ": " << d.message << '\n';
+    }
 
     std::cerr << "songmix: playing the show for its scene starts\n";
     songmix::ShowTimes times;
-    std::string error;
     const std::vector<uint8_t> font(fontText.begin(), fontText.end());
     if (!songmix::showTimes(font, times, error)) {
         std::cerr << "songmix: the show did not run: " << error << '\n';
@@ -91,7 +130,7 @@ int main(int argc, char** argv) {
     std::cout << songPath
               << (rulesKept ? ": keeps every song rule\n" : ": BREAKS song rules (songc check)\n");
     std::cout << songmix::mixReport(figures, times);
-    if (strict && (!rulesKept || !songmix::meetsGoals(figures))) {
+    if (args.strict && (!rulesKept || !songmix::meetsGoals(figures))) {
         return EXIT_GOALS_MISSED;
     }
     return EXIT_MEASURED;

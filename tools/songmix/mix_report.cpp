@@ -113,6 +113,34 @@ void attackBurst(const SongRender& render, uint16_t melody, uint64_t endTick, Mi
     f.attackBurstDb = median(ratios);
 }
 
+void bassReattack(const SongRender& render, uint16_t bass, uint64_t endTick, MixFigures& f) {
+    const std::vector<int16_t>& solo = render.tracks[BASS];
+    std::vector<double> left(solo.size() / 2);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = solo[2 * i] / 32768.0;
+    }
+    const uint64_t span = AUDIO_RATE_HZ * 30 / 1000;
+    std::map<uint8_t, uint8_t> lastNote;
+    std::vector<double> ratios;
+    for (const KeyOn& k : render.keyOns) {
+        if (!inMask(bass, k.channel) || k.tick > endTick) {
+            continue;
+        }
+        const auto previous = lastNote.find(k.channel);
+        if (previous != lastNote.end() && previous->second == k.note) {
+            const uint64_t at = sampleOf(k.tick);
+            const double before = meanSquare(left, at - span, at);
+            const double after = meanSquare(left, at, at + span);
+            if (before > 0 && after > 0) {
+                ratios.push_back(decibels(after / before));
+            }
+        }
+        lastNote[k.channel] = k.note;
+    }
+    f.bassRepeats = ratios.size();
+    f.bassReattackDb = median(ratios);
+}
+
 void ending(const SongRender& render, const std::vector<uint16_t>& masks, uint64_t endTick,
             MixFigures& f) {
     const double second = AUDIO_RATE_HZ;
@@ -242,19 +270,32 @@ MixFigures measureMix(const SongRender& render, const std::vector<uint16_t>& tra
                       const ShowTimes& times) {
     MixFigures f;
     f.mix = measureLoudness(render.mix);
-    double total = 0;
-    std::vector<double> energy;
+    std::vector<std::vector<double>> weighted;
     for (const std::vector<int16_t>& solo : render.tracks) {
-        const std::vector<double> w = kWeighted(solo);
-        energy.push_back(kWeightedEnergy(w, 0, w.size() / 2));
-        total += energy.back();
+        weighted.push_back(kWeighted(solo));
     }
-    for (double e : energy) {
-        f.trackShare.push_back(total > 0 ? e / total : 0);
-    }
+    // Each track's share of the tracks' energy over frames [from, to).
+    const auto shares = [&](std::size_t from, std::size_t to) {
+        std::vector<double> energy;
+        double total = 0;
+        for (const std::vector<double>& w : weighted) {
+            energy.push_back(kWeightedEnergy(w, from, to));
+            total += energy.back();
+        }
+        for (double& e : energy) {
+            e = total > 0 ? e / total : 0;
+        }
+        return energy;
+    };
+    f.trackShare = shares(0, render.mix.size() / 2);
     attackBurst(render, trackMasks[MELODY], times.endTick, f);
+    bassReattack(render, trackMasks[BASS], times.endTick, f);
     ending(render, trackMasks, times.endTick, f);
     downbeats(render, trackMasks, times, f);
+    for (std::size_t i = 0; i < f.scenes.size(); ++i) {
+        const uint64_t end = i + 1 < f.scenes.size() ? f.scenes[i + 1].start : times.endTick;
+        f.scenes[i].melodyShare = shares(sampleOf(f.scenes[i].start), sampleOf(end))[MELODY];
+    }
     return f;
 }
 
@@ -323,9 +364,16 @@ std::string mixReport(const MixFigures& f, const ShowTimes& times) {
                       .c_str(),
                   s.distanceMs, "within 250 ms", mark(s.distanceMs <= DOWNBEAT_MOST_MS));
     }
-    r += "\nloudness of each scene (LUFS, for the shape; no goal):";
+    r += line("%-34s %+9.1f dB     %-22s\n",
+              line("bass re-attack (%zu repeats)", f.bassRepeats).c_str(), f.bassReattackDb,
+              "a pluck: no goal");
+    r += "\nfor the shape (no goals), scene by scene:\n  loudness (LUFS)";
     for (const SceneFit& s : f.scenes) {
-        r += line(" %.1f", s.loudnessLufs);
+        r += line(" %6.1f", s.loudnessLufs);
+    }
+    r += "\n  melody share   ";
+    for (const SceneFit& s : f.scenes) {
+        r += line(" %5.0f%%", 100 * s.melodyShare);
     }
     r += "\n";
     r += meetsGoals(f) ? "\nEvery goal met.\n" : "\nSome goals missed.\n";

@@ -17,6 +17,7 @@ struct SceneFit {
     uint64_t downbeat = 0; // the nearest tick where the bass strikes with a tom or the keys
     double distanceMs = 0;
     double loudnessLufs = 0; // the scene's own integrated loudness
+    double melodyShare = 0;  // the melody's share of the tracks' energy in the scene
 };
 
 struct MixFigures {
@@ -27,6 +28,10 @@ struct MixFigures {
     // the 5 ms from the key-on over the same band's power 10 to 20 ms after it.
     double attackBurstDb = 0;
     std::size_t attackStrokes = 0;
+    // Median, over the bass notes that repeat the channel's note before,
+    // of the bass's power in the 30 ms after the key-on over the 30 ms before.
+    double bassReattackDb = 0;
+    std::size_t bassRepeats = 0;
     // The ending: the last key-on before the cut, how far the last second
     // lies below the second before, and the notes (not the toms') heard in
     // the last second.

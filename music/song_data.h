@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-constexpr uint16_t SONG_DATA_BYTES = 6179;
-constexpr uint16_t SONG_EVENT_BYTES = 6107;
+constexpr uint16_t SONG_DATA_BYTES = 6163;
+constexpr uint16_t SONG_EVENT_BYTES = 6091;
 
 // The song data block, byte for byte as the player reads it.
 struct SongData {

@@ -125,7 +125,11 @@ int main(int argc, char** argv) {
     std::cerr << "songmix: rendering the mix and each track alone\n";
     const std::vector<uint16_t> masks = songmix::trackChannelMasks(song.bytes);
     const songmix::SongRender render = songmix::renderSong(song.bytes, times.endTick, masks);
-    const songmix::MixFigures figures = songmix::measureMix(render, masks, times);
+    songmix::MixFigures figures = songmix::measureMix(render, masks, times);
+    // The mix alone once more, past the end of the pass, for the loop.
+    const uint64_t pass = songmix::passTicks(song.bytes);
+    std::cerr << "songmix: rendering the join of two passes\n";
+    songmix::measureLoop(songmix::renderSong(song.bytes, pass + 4 * 60, {}, false), pass, figures);
 
     std::cout << songPath
               << (rulesKept ? ": keeps every song rule\n" : ": BREAKS song rules (songc check)\n");

@@ -24,6 +24,7 @@ constexpr double BURST_MOST_DB = 32.0; // 12 dB under the first tune's +44 dB
 constexpr double LAST_KEY_ON_LEAST_S = 0.5;
 constexpr double LAST_SECOND_DROP_DB = 12.0;
 constexpr double DOWNBEAT_MOST_MS = 250.0;
+constexpr double LOOP_STEP_MOST_LU = 3.0;
 
 // The attack burst: power above 10 kHz in the first 5 ms of a stroke over
 // the power above 10 kHz of the tone it leaves, from 10 to 20 ms.
@@ -260,6 +261,10 @@ std::string line(const char* format, ...) {
 
 const char* const TRACK_NAMES[] = {"melody", "toms", "keys", "bass"};
 
+bool loopOk(const MixFigures& f) {
+    return std::fabs(f.loopEndLufs - f.loopStartLufs) <= LOOP_STEP_MOST_LU;
+}
+
 bool lastSecondOk(const MixFigures& f) {
     return f.tonicChordHeld || f.lastSecondDropDb >= LAST_SECOND_DROP_DB;
 }
@@ -299,11 +304,19 @@ MixFigures measureMix(const SongRender& render, const std::vector<uint16_t>& tra
     return f;
 }
 
+void measureLoop(const SongRender& render, uint64_t pass, MixFigures& f) {
+    // The pass's tick t sounds at tick t + 1, so the next pass begins there.
+    const uint64_t join = sampleOf(pass + 1);
+    const uint64_t span = 3 * AUDIO_RATE_HZ;
+    f.loopEndLufs = integratedLoudness(render.mix, join - span, join);
+    f.loopStartLufs = integratedLoudness(render.mix, join, join + span);
+}
+
 bool meetsGoals(const MixFigures& f) {
     bool ok = f.mix.integratedLufs >= LOUDNESS_LOW && f.mix.integratedLufs <= LOUDNESS_HIGH &&
               f.mix.truePeakDbtp <= TRUE_PEAK_MOST && f.mix.clippedSamples == 0 &&
               f.mix.rangeLu >= RANGE_LEAST && f.attackBurstDb <= BURST_MOST_DB &&
-              f.lastKeyOnBeforeEndS >= LAST_KEY_ON_LEAST_S && lastSecondOk(f);
+              f.lastKeyOnBeforeEndS >= LAST_KEY_ON_LEAST_S && lastSecondOk(f) && loopOk(f);
     for (std::size_t t = 0; t < f.trackShare.size(); ++t) {
         ok = ok && f.trackShare[t] <= SHARE_MOST;
     }
@@ -364,6 +377,9 @@ std::string mixReport(const MixFigures& f, const ShowTimes& times) {
                       .c_str(),
                   s.distanceMs, "within 250 ms", mark(s.distanceMs <= DOWNBEAT_MOST_MS));
     }
+    r += line("%-34s %9.1f LU     %-22s %s\n",
+              line("loop: %.1f LUFS -> %.1f LUFS", f.loopEndLufs, f.loopStartLufs).c_str(),
+              f.loopStartLufs - f.loopEndLufs, "a step within 3 LU", mark(loopOk(f)));
     r += line("%-34s %+9.1f dB     %-22s\n",
               line("bass re-attack (%zu repeats)", f.bassRepeats).c_str(), f.bassReattackDb,
               "a pluck: no goal");

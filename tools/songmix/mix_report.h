@@ -40,6 +40,9 @@ struct MixFigures {
     std::vector<uint8_t> lastSecondNotes;
     uint8_t tonic = 0; // pitch class of the bass's first note
     bool tonicChordHeld = false;
+    // The loop: loudness of the 3 s that end a pass and the 3 s that begin the next.
+    double loopEndLufs = 0;
+    double loopStartLufs = 0;
     // Every scene, the opening first (its downbeat unused).
     std::vector<SceneFit> scenes;
 };
@@ -49,6 +52,8 @@ enum TrackRole : uint8_t { MELODY = 0, TOMS = 1, KEYS = 2, BASS = 3 };
 
 MixFigures measureMix(const SongRender& render, const std::vector<uint16_t>& trackMasks,
                       const ShowTimes& times);
+// The loop figures, from a render (the mix alone) that runs past the pass.
+void measureLoop(const SongRender& twoPasses, uint64_t passTicks, MixFigures& figures);
 
 // Each figure with its goal, and whether it meets it.
 std::string mixReport(const MixFigures& figures, const ShowTimes& times);

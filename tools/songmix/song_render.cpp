@@ -103,8 +103,28 @@ std::vector<uint16_t> trackChannelMasks(const std::vector<uint8_t>& block) {
     return masks;
 }
 
+uint64_t passTicks(const std::vector<uint8_t>& block) {
+    const std::size_t table = block.size() - TRACK_TABLE_BYTES;
+    std::size_t at = block[table + 2] | block[table + 3] << 8;
+    uint64_t ticks = 0;
+    while (at < table) {
+        const uint8_t event = block[at++];
+        if (event <= NOTE_EVENT_LAST) {
+            at += (block[at] & NOTE_VELOCITY_FOLLOWS) ? 2 : 1;
+        } else if ((event & 0xF0) == KEY_OFF_EVENT) {
+        } else if ((event & 0xF0) == SHORT_DELAY_EVENT) {
+            ticks += ((event & 0x0F) + 1u) * DELAY_UNIT;
+        } else if ((event & 0xF0) == LONG_DELAY_EVENT) {
+            ticks += ((event & 0x0F) * 256u + block[at++] + 1u) * DELAY_UNIT;
+        } else {
+            break;
+        }
+    }
+    return ticks;
+}
+
 SongRender renderSong(const std::vector<uint8_t>& block, uint64_t endTick,
-                      const std::vector<uint16_t>& trackMasks) {
+                      const std::vector<uint16_t>& trackMasks, bool shutDown) {
     SongRender render;
     render.rateHz = AUDIO_RATE_HZ;
     std::vector<std::unique_ptr<HeardChip>> chips;
@@ -132,7 +152,9 @@ SongRender renderSong(const std::vector<uint8_t>& block, uint64_t endTick,
         musicTick();
     }
     // The shutdown's reset lands in the last tick, and the sound stops there.
-    musicReset();
+    if (shutDown) {
+        musicReset();
+    }
     for (auto& chip : chips) {
         chip->renderTo(tickSample(endTick + 1, AUDIO_RATE_HZ));
     }

@@ -29,9 +29,13 @@ std::vector<uint16_t> trackChannelMasks(const std::vector<uint8_t>& block);
 
 // Plays block from program start for ticks 1 to endTick, then silences the
 // chip as the show's shutdown does, in the last tick; the audio runs to the
-// start of tick endTick + 1, as a capture's audio.wav does. Each entry of
-// trackMasks gives one extra render that hears only those channels.
+// start of tick endTick + 1, as a capture's audio.wav does (without shutDown
+// the tune plays on through that tick). Each entry of trackMasks gives one
+// extra render that hears only those channels.
 SongRender renderSong(const std::vector<uint8_t>& block, uint64_t endTick,
-                      const std::vector<uint16_t>& trackMasks);
+                      const std::vector<uint16_t>& trackMasks, bool shutDown = true);
+
+// Ticks one pass of track 0 lasts: its delays from the first event to the loop.
+uint64_t passTicks(const std::vector<uint8_t>& block);
 
 } // namespace songmix

@@ -84,6 +84,7 @@ TEST(SongmixFixture, TracksAloneShareByTheirLevelsAndTheDownbeatIsFound) {
     ASSERT_FALSE(block.empty());
     const std::vector<uint16_t> masks = trackChannelMasks(block);
     EXPECT_EQ(masks, (std::vector<uint16_t>{1u << 6, 0, 1u << 5, 1u << 4}));
+    EXPECT_EQ(passTicks(block), 480u);
 
     ShowTimes times;
     times.sceneStarts = {0, 170};
@@ -121,4 +122,11 @@ TEST(SongmixFixture, TracksAloneShareByTheirLevelsAndTheDownbeatIsFound) {
     EXPECT_EQ(f.lastSecondNotes, (std::vector<uint8_t>{45, 69, 76}));
     EXPECT_TRUE(f.tonicChordHeld);
     EXPECT_NEAR(f.lastSecondDropDb, 0.0, 0.5);
+
+    // Played on past the pass, the loop strikes A4 again while nothing keys
+    // the held E5 and A2 off: the three sines go on, and the join adds no step.
+    MixFigures loop;
+    measureLoop(renderSong(block, 480 + 240, {}, false), 480, loop);
+    EXPECT_GT(loop.loopEndLufs, -40.0);
+    EXPECT_NEAR(loop.loopEndLufs - loop.loopStartLufs, 0.0, 0.2);
 }

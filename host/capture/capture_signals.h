@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Signals during a capture: SIGINT and SIGTERM are noted, so the run stops
 // at the next tick and removes its temporary files; SIGPIPE (ffmpeg gone)
 // and SIGXFSZ (a file size limit) are ignored, so they surface as write

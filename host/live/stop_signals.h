@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SIGINT and SIGTERM ask the show to end in order, like Esc, instead of
 // killing it with the timer reprogrammed and notes hanging; a second one
 // ends the process the ordinary way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The head of a song data block holding the first edition's four voices and
 // their programs: fixed records for the tests of the instrument and note
 // mechanics, so they do not move when the tune's own voices are reshaped.

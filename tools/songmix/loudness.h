@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Loudness figures of 48 kHz stereo 16-bit audio, as broadcast meters give
 // them: integrated loudness (ITU-R BS.1770: K-weighting, 400 ms blocks every
 // 100 ms, gated at -70 LUFS and 10 LU below), loudness range (EBU Tech 3342:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // songmix: plays a tune through the show's player and FM emulator, the whole
 // mix and each track alone, and prints its figures against their goals. See
 // README.md.

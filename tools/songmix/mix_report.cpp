@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/songmix/mix_report.h"
 
 #include "host/capture/virtual_time.h"

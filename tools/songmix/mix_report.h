@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The figures of a rendered song against the goals the show's tune is held
 // to, and the report that prints them.
 #pragma once

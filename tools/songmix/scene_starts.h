@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the show's scenes begin, in a run without keys: the show itself is
 // played in virtual time (its scenes, records and frame loops as they are),
 // and the tick count is read when each scene's first frame wait begins.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Plays a compiled song through the show's own player (sequencer,
 // instruments, register image and flush) and the FM emulator the hosts use,
 // tick by tick on the capture's schedule: one run of the player feeds the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // songmix's measurements on signals and a fixture song whose figures are
 // known in advance.
 #include "host/capture/virtual_time.h"

@@ -2,6 +2,7 @@
 // songmix: plays a tune through the show's player and FM emulator, the whole
 // mix and each track alone, and prints its figures against their goals. See
 // README.md.
+#include "host/capture/wav_writer.h"
 #include "host/command_line.h"
 #include "tools/songc/song_compiler.h"
 #include "tools/songc/song_rules.h"
@@ -25,7 +26,7 @@ constexpr int EXIT_USAGE = 64;
 constexpr int EXIT_IO = 74;
 
 const char* const USAGE =
-    "Usage: songmix [--strict] [--font FILE] SONG\n"
+    "Usage: songmix [--strict] [--font FILE] [--wav DIR] SONG\n"
     "Plays SONG through the show's player and FM emulator, the whole mix and each\n"
     "track alone, plays the show for its scene starts, and prints the figures\n"
     "against their goals.\n"
@@ -36,6 +37,7 @@ struct Args {
     bool version = false;
     bool strict = false;
     std::string font;
+    std::string wav;
 };
 
 const cli::Option<Args> OPTIONS[] = {
@@ -44,6 +46,8 @@ const cli::Option<Args> OPTIONS[] = {
     {"--font", nullptr, "FILE",
      "the show's font, to play the show (default data/8x8.fnt, else the source tree's)",
      cli::text(&Args::font, "--font")},
+    {"--wav", nullptr, "DIR", "also write the mix as DIR/audio.wav, as a capture does",
+     cli::text(&Args::wav, "--wav")},
     {"--help", "-h", nullptr, "print this help and exit", cli::flag(&Args::help)},
     {"--version", nullptr, nullptr, "print the version and exit", cli::flag(&Args::version)},
 };
@@ -126,6 +130,17 @@ int main(int argc, char** argv) {
     std::cerr << "songmix: rendering the mix and each track alone\n";
     const std::vector<uint16_t> masks = songmix::trackChannelMasks(song.bytes);
     const songmix::SongRender render = songmix::renderSong(song.bytes, times.endTick, masks);
+    if (!args.wav.empty()) {
+        try {
+            WavWriter wav(args.wav, render.rateHz);
+            wav.samples(render.mix.data(), static_cast<uint32_t>(render.mix.size() / 2));
+            wav.close();
+            wav.publish();
+        } catch (const std::exception& e) {
+            std::cerr << "songmix: cannot write " << args.wav << "/audio.wav: " << e.what() << '\n';
+            return EXIT_IO;
+        }
+    }
     songmix::MixFigures figures = songmix::measureMix(render, masks, times);
     // The mix alone once more, past the end of the pass, for the loop.
     const uint64_t pass = songmix::passTicks(song.bytes);

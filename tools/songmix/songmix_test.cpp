@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // songmix's measurements on signals and a fixture song whose figures are
 // known in advance.
+#include "host/capture/capture_host.h"
 #include "host/capture/virtual_time.h"
+#include "host/options.h"
+#include "tests/support/temp_dir.h"
 #include "tools/songc/song_compiler.h"
 #include "tools/songc/song_source.h"
 #include "tools/songmix/loudness.h"
@@ -11,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <sstream>
 
@@ -130,4 +135,39 @@ TEST(SongmixFixture, TracksAloneShareByTheirLevelsAndTheDownbeatIsFound) {
     measureLoop(renderSong(block, 480 + 240, {}, false), 480, loop);
     EXPECT_GT(loop.loopEndLufs, -40.0);
     EXPECT_NEAR(loop.loopEndLufs - loop.loopStartLufs, 0.0, 0.2);
+}
+
+TEST(SongmixCapture, TheMeasuredMixIsTheCapturesAudioSampleForSample) {
+    // The tool must hear what a capture of the show hears: the same player,
+    // emulator, schedule and shutdown, sample for sample.
+    TempDir dir;
+    Options options;
+    options.captureDir = dir.path().string();
+    options.dataDir = std::string(SOURCE_DIR) + "/data";
+    ASSERT_EQ(runCapture(options), 0);
+    std::ifstream wav(dir.path() / "audio.wav", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(wav)),
+                            std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 44u);
+    std::vector<int16_t> captured((bytes.size() - 44) / 2);
+    std::memcpy(captured.data(), bytes.data() + 44, 2 * captured.size());
+
+    std::ifstream song(std::string(SOURCE_DIR) + "/music/song.txt");
+    std::ostringstream text;
+    text << song.rdbuf();
+    std::ifstream fontFile(options.dataDir + "/8x8.fnt", std::ios::binary);
+    const std::vector<uint8_t> font((std::istreambuf_iterator<char>(fontFile)),
+                                    std::istreambuf_iterator<char>());
+    songc::SongSource source;
+    songc::CompiledSong compiled;
+    std::vector<songc::Diagnostic> diagnostics;
+    ASSERT_TRUE(songc::parseSong(text.str(), "song.txt", source, diagnostics) &&
+                songc::compileSong(source, compiled, diagnostics));
+    ShowTimes times;
+    std::string error;
+    ASSERT_TRUE(showTimes(font, times, error)) << error;
+    EXPECT_EQ(times.sceneStarts.size(), 6u);
+    const SongRender render = renderSong(compiled.bytes, times.endTick, {});
+    ASSERT_EQ(render.mix.size(), captured.size());
+    EXPECT_TRUE(render.mix == captured);
 }

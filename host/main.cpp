@@ -5,6 +5,7 @@
 #include "host/library_versions.h"
 #include "host/live/live_host.h"
 #include "host/options.h"
+#include "show/show.h"
 
 #include <cstdio>
 
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
     const DataFolder data =
         chooseDataFolder(dataFolderCandidates(options.dataDir, runningExecutable()));
     options.dataDir = data.folder.string();
-    const int status = options.captureDir.empty() ? runLive(options) : runCapture(options);
+    const int status =
+        options.captureDir.empty() ? runLive(options, showMain) : runCapture(options, showMain);
     if (!data.found && status == 2) {
         // After the show's own line on standard output, the host's hint.
         std::fflush(stdout);

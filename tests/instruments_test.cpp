@@ -2,9 +2,8 @@
 #include "music/instruments.h"
 #include "music/music.h"
 #include "music/opl.h"
-#include "music/song_data.h"
 #include "tests/support/music_bus.h"
-#include "tests/support/reference_voices.h"
+#include "tests/support/recorders.h"
 #include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
@@ -13,19 +12,13 @@
 #include <cstring>
 #include <map>
 
-using platform::OplWrite;
 using namespace music_bus;
 
 namespace {
 
 class InstrumentsTest : public ::testing::Test {
   protected:
-    // The mechanics are checked on fixed voices, not on the tune's own.
-    InstrumentsTest() {
-        resetInstrumentState(REFERENCE_VOICES.data());
-        musicReset();
-    }
-    ~InstrumentsTest() override { resetInstrumentState(); }
+    InstrumentsTest() { musicReset(); }
 
     std::map<unsigned, uint8_t> imageChanges(const std::array<uint8_t, 256>& before) const {
         std::map<unsigned, uint8_t> changed;
@@ -47,14 +40,16 @@ class InstrumentsTest : public ::testing::Test {
 
 } // namespace
 
-TEST_F(InstrumentsTest, TheVoicesComeFromTheBlockBeingPlayedAndBackFromTheTunesOwn) {
-    const uint8_t* block = REFERENCE_VOICES.data();
-    EXPECT_EQ(reinterpret_cast<const uint8_t*>(instrumentTable), block);
-    EXPECT_EQ(midiProgramTable, block + 44);
-    resetInstrumentState();
-    EXPECT_EQ(reinterpret_cast<const void*>(instrumentTable), &songData);
-    EXPECT_EQ(midiProgramTable, reinterpret_cast<const uint8_t*>(&songData) + 44);
-    // The tune's programs: vibraphone, melodic tom, piano, acoustic bass.
+TEST_F(InstrumentsTest, TheSongHoldsItsFourVoicesAndTheirPrograms) {
+    const uint8_t expected[4][11] = {
+        {0x32, 0x11, 0x44, 0x00, 0xF8, 0xF5, 0xFF, 0x7F, 0x00, 0x00, 0x0E},
+        {0x02, 0x02, 0x22, 0x00, 0xF2, 0xF5, 0x13, 0x43, 0x00, 0x00, 0x0E},
+        {0x05, 0x01, 0x4E, 0x00, 0xDA, 0xF9, 0x25, 0x15, 0x00, 0x00, 0x0A},
+        {0x11, 0x01, 0x8A, 0x40, 0xF1, 0xF1, 0x11, 0xB3, 0x00, 0x00, 0x01},
+    };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(std::memcmp(&instrumentTable[i], expected[i], 11), 0) << "instrument " << i + 1;
+    }
     EXPECT_EQ(std::vector<uint8_t>(midiProgramTable, midiProgramTable + 4),
               (std::vector<uint8_t>{12, 117, 0, 32}));
 }
@@ -63,7 +58,7 @@ TEST_F(InstrumentsTest, InstrumentFourOnChannelZeroFillsTheImageAndKeysOffAtOnce
     oplImage[0xB0] = 0x2D; // a note was sounding
     oplFlush();
     const auto before = image();
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     setChannelInstrument(0, 3);
 
     EXPECT_EQ(imageChanges(before), (std::map<unsigned, uint8_t>{{0x20, 0x11},
@@ -117,7 +112,7 @@ TEST_F(InstrumentsTest, ChannelFourUsesOperators09hAnd0Ch) {
 }
 
 TEST_F(InstrumentsTest, LoadingGivesChannelsZeroToThreeTheirVoicesAndLeavesTheRest) {
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     loadInstruments();
     EXPECT_EQ(midiBytes(recorder.log),
               (std::vector<uint8_t>{0xC0, 12, 0xC1, 117, 0xC2, 0, 0xC3, 32}));

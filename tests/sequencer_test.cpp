@@ -5,7 +5,7 @@
 #include "music/sequencer.h"
 #include "music/song_data.h"
 #include "tests/support/music_bus.h"
-#include "tests/support/reference_voices.h"
+#include "tests/support/recorders.h"
 #include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 #include <array>
 #include <cstring>
 
-using platform::OplWrite;
 using namespace music_bus;
 
 namespace {
@@ -23,12 +22,13 @@ using Streams = std::array<std::vector<uint8_t>, SONG_TRACKS>;
 // A track that never plays: the longest wait, then the loop.
 const std::vector<uint8_t> IDLE = {0xEF, 0xFF, 0xFF};
 
-// A song data block with the reference voices and the given streams;
+// A song data block with the built-in instruments and the given streams;
 // loopAt[t] is where, inside stream t, the track resumes after a loop.
 class SongBlock {
   public:
     explicit SongBlock(const Streams& streams, std::array<uint16_t, SONG_TRACKS> loopAt = {}) {
-        bytes_.assign(REFERENCE_VOICES.begin(), REFERENCE_VOICES.end());
+        const auto* head = reinterpret_cast<const uint8_t*>(&songData);
+        bytes_.assign(head, head + TRACK_EVENTS_OFFSET);
         std::array<uint16_t, SONG_TRACKS> starts{};
         for (unsigned t = 0; t < SONG_TRACKS; ++t) {
             starts[t] = static_cast<uint16_t>(bytes_.size());
@@ -53,13 +53,10 @@ class SongBlock {
 
 class SequencerTest : public ::testing::Test {
   protected:
-    // The notes play the reference voices, not the tune's own.
     SequencerTest() {
-        resetInstrumentState(REFERENCE_VOICES.data());
         musicReset();
         loadInstruments();
     }
-    ~SequencerTest() override { resetInstrumentState(); }
 
     // Runs ticks until one sends MIDI; gives its number (counted from 1), or 0.
     uint32_t tickOfNextMidi(uint32_t most) {
@@ -78,7 +75,7 @@ class SequencerTest : public ::testing::Test {
     }
 
     TestPc pc;
-    platform::PortRecorder recorder{pc.machine.bus()};
+    PortRecorder recorder{pc.machine.bus()};
 };
 
 } // namespace

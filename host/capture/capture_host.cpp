@@ -16,8 +16,7 @@
 #include "host/capture/virtual_time.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
-#include "show/show_main.h"
-#include "show/show_state.h"
+#include "show/show.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -124,12 +123,8 @@ int capture(const Options& options, const ShowEntry& show) {
     summary.frameTicks.reserve(RESERVED_FRAMES);
     ProgressBar progress(ProgressBar::stderrIsTerminal());
 
-    platform::MachineConfig config;
-    config.dosMemoryKiB = options.dosMemoryKiB;
-    config.mpuPresent = !options.noMidiDevice;
-    platform::Machine machine(config);
-    machine.files().setDirectory(options.dataDir);
-    platform::InstalledMachine installed(machine);
+    ShowMachine pc(options, !options.noMidiDevice);
+    platform::Machine& machine = pc.machine();
     platform::VirtualTicks ticks(machine);
 
     // The tick the show is in: 0 before the first, the last one after it.
@@ -231,8 +226,4 @@ int runCapture(const Options& options, const ShowEntry& show) {
         std::fprintf(stderr, "show: the capture failed: %s\n", e.what());
         return EXIT_OUTPUT_FAILED;
     }
-}
-
-int runCapture(const Options& options) {
-    return runCapture(options, showMain);
 }

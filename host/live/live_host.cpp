@@ -14,9 +14,9 @@
 #include "host/live/timing_report.h"
 #include "host/live/video/live_window.h"
 #include "host/live/video/video_system.h"
+#include "platform/frame_boundary.h"
 #include "platform/machine.h"
-#include "scenes/opening.h"
-#include "show/show_state.h"
+#include "show/show.h"
 
 #include <SDL2/SDL.h>
 
@@ -50,8 +50,8 @@ class LiveHost : public platform::TickSource {
     LiveHost(platform::Machine& machine, const Options& options, Doorbell& ticked,
              TickedAudio* audio, std::vector<std::string> warnings, const StopSignals& signals,
              Clock::time_point start, bool timing)
-        : machine_(machine), options_(options), ticked_(ticked), signals_(signals),
-          warnings_(std::move(warnings)),
+        : machine_(machine), frameBoundary_(machine.keyboard()), options_(options), ticked_(ticked),
+          signals_(signals), warnings_(std::move(warnings)),
           events_([this](uint8_t code) { machine_.keyboard().keyEvent(code); }),
           timing_(start, timing) {
         if (audio) {
@@ -90,7 +90,7 @@ class LiveHost : public platform::TickSource {
     const TimingReport& timing() const { return timing_; }
 
     void idleUntilTick() override {
-        if (machine_.idleBeginsFrame() && window_) {
+        if (frameBoundary_.beginsFrame() && window_) {
             holdForFrameDue();
             // Display memory and the DAC hold the finished frame now.
             window_->present(machine_.vga().memory(), machine_.vga().dac());
@@ -173,7 +173,7 @@ class LiveHost : public platform::TickSource {
         video_ = VideoSystem::start();
         if (video_) {
             window_ = LiveWindow::open(
-                WindowSettings{OPENING_TITLE, options_.scale, options_.fullscreen}, reason);
+                WindowSettings{SHOW_TITLE, options_.scale, options_.fullscreen}, reason);
         }
         if (!window_) {
             video_.reset();
@@ -207,6 +207,7 @@ class LiveHost : public platform::TickSource {
     }
 
     platform::Machine& machine_;
+    platform::FrameBoundary frameBoundary_;
     const Options& options_;
     Doorbell& ticked_;
     const StopSignals& signals_;
@@ -227,12 +228,13 @@ class LiveHost : public platform::TickSource {
 
 } // namespace
 
-int runLive(const Options& options, std::function<int()> show) {
+int runLive(const Options& options, const ShowEntry& show) {
     const Clock::time_point start = Clock::now();
     const bool timing = timingWanted();
     quietAlsa();
     // SIGINT and SIGTERM are ours to turn into an orderly end.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    VideoSystem::setHints();
     StopSignals signals;
     // Told only once the show is on screen, so a start-up that ends at once
     // (no font, no memory) prints the show's own line and nothing else.
@@ -241,18 +243,14 @@ int runLive(const Options& options, std::function<int()> show) {
     std::unique_ptr<MidiOut> midi;
     if (!options.noMidiDevice) {
         std::string reason;
-        midi = MidiOut::open(OPENING_TITLE, options.midiPort, reason);
+        midi = MidiOut::open(SHOW_TITLE, options.midiPort, reason);
         if (!midi) {
             warnings.push_back("show: no MIDI output (" + reason +
                                "); the MIDI interface is absent");
         }
     }
-    platform::MachineConfig config;
-    config.dosMemoryKiB = options.dosMemoryKiB;
-    config.mpuPresent = midi != nullptr;
-    platform::Machine machine(config);
-    machine.files().setDirectory(options.dataDir);
-    platform::InstalledMachine installed(machine);
+    ShowMachine pc(options, midi != nullptr);
+    platform::Machine& machine = pc.machine();
 
     std::optional<GuardedMidiSink> midiSink;
     if (midi) {

@@ -138,7 +138,7 @@ SongRender renderSong(const std::vector<uint8_t>& block, uint64_t endTick,
     platform::Machine machine;
     platform::InstalledMachine installed(machine);
     machine.opl().setSink(&fanout);
-    resetMusicState();
+    forgetMusicState();
     resetSequencerState(block.data(), static_cast<uint16_t>(block.size()));
     resetInstrumentState(block.data());
 
@@ -160,7 +160,7 @@ SongRender renderSong(const std::vector<uint8_t>& block, uint64_t endTick,
         chip->renderTo(tickSample(endTick + 1, AUDIO_RATE_HZ));
     }
     machine.opl().setSink(nullptr);
-    resetMusicState();
+    forgetMusicState();
 
     render.mix = std::move(chips[0]->samples);
     for (std::size_t i = 1; i < chips.size(); ++i) {

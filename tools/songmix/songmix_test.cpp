@@ -4,6 +4,7 @@
 #include "host/capture/capture_host.h"
 #include "host/capture/virtual_time.h"
 #include "host/options.h"
+#include "show/show.h"
 #include "tests/support/temp_dir.h"
 #include "tools/songc/song_compiler.h"
 #include "tools/songc/song_source.h"
@@ -144,7 +145,7 @@ TEST(SongmixCapture, TheMeasuredMixIsTheCapturesAudioSampleForSample) {
     Options options;
     options.captureDir = dir.path().string();
     options.dataDir = std::string(SOURCE_DIR) + "/data";
-    ASSERT_EQ(runCapture(options), 0);
+    ASSERT_EQ(runCapture(options, showMain), 0);
     std::ifstream wav(dir.path() / "audio.wav", std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(wav)),
                             std::istreambuf_iterator<char>());

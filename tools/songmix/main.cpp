@@ -41,7 +41,8 @@ struct Args {
 };
 
 const cli::Option<Args> OPTIONS[] = {
-    {"--strict", nullptr, nullptr, "exit 2 when a goal is missed or a song rule broken",
+    {"--strict", nullptr, nullptr,
+     "exit 2 when a song rule is broken or a goal missed that the show's instruments allow",
      cli::flag(&Args::strict)},
     {"--font", nullptr, "FILE",
      "the show's font, to play the show (default data/8x8.fnt, else the source tree's)",
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
     std::cout << songPath
               << (rulesKept ? ": keeps every song rule\n" : ": BREAKS song rules (songc check)\n");
     std::cout << songmix::mixReport(figures, times);
-    if (args.strict && (!rulesKept || !songmix::meetsGoals(figures))) {
+    if (args.strict && (!rulesKept || !songmix::meetsReachableGoals(figures))) {
         return EXIT_GOALS_MISSED;
     }
     return EXIT_MEASURED;

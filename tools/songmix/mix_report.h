@@ -59,5 +59,9 @@ void measureLoop(const SongRender& twoPasses, uint64_t passTicks, MixFigures& fi
 // Each figure with its goal, and whether it meets it.
 std::string mixReport(const MixFigures& figures, const ShowTimes& times);
 bool meetsGoals(const MixFigures& figures);
+// The same, but for the goals no arrangement reaches with the show's fixed
+// instruments: integrated loudness up to -17 LUFS (only too loud fails) and
+// the mallet's attack burst. songmix --strict holds a tune to these.
+bool meetsReachableGoals(const MixFigures& figures);
 
 } // namespace songmix

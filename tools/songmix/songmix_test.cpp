@@ -138,6 +138,47 @@ TEST(SongmixFixture, TracksAloneShareByTheirLevelsAndTheDownbeatIsFound) {
     EXPECT_NEAR(loop.loopEndLufs - loop.loopStartLufs, 0.0, 0.2);
 }
 
+TEST(SongmixGoals, StrictLetsPassOnlyWhatTheFixedInstrumentsCannotReach) {
+    MixFigures good;
+    good.mix.integratedLufs = -15.0;
+    good.mix.truePeakDbtp = -2.0;
+    good.mix.rangeLu = 7.0;
+    good.trackShare = {0.30, 0.20, 0.20, 0.30};
+    good.attackBurstDb = 20.0;
+    good.lastKeyOnBeforeEndS = 2.0;
+    good.lastSecondDropDb = 15.0;
+    ASSERT_TRUE(meetsGoals(good));
+    struct Case {
+        const char* what;
+        void (*spoil)(MixFigures&);
+        bool reachable; // still passes --strict
+    };
+    const Case cases[] = {
+        {"too quiet", [](MixFigures& f) { f.mix.integratedLufs = -18.5; }, true},
+        {"a burst", [](MixFigures& f) { f.attackBurstDb = 38.0; }, true},
+        {"too loud", [](MixFigures& f) { f.mix.integratedLufs = -12.0; }, false},
+        {"a peak", [](MixFigures& f) { f.mix.truePeakDbtp = -0.5; }, false},
+        {"flat", [](MixFigures& f) { f.mix.rangeLu = 5.0; }, false},
+        {"a loud bass",
+         [](MixFigures& f) {
+             f.trackShare = {0.25, 0.15, 0.15, 0.45};
+         },
+         false},
+        {"a quiet tune",
+         [](MixFigures& f) {
+             f.trackShare = {0.20, 0.20, 0.25, 0.35};
+         },
+         false},
+        {"chopped", [](MixFigures& f) { f.lastKeyOnBeforeEndS = 0.1; }, false},
+    };
+    for (const Case& c : cases) {
+        MixFigures f = good;
+        c.spoil(f);
+        EXPECT_FALSE(meetsGoals(f)) << c.what;
+        EXPECT_EQ(meetsReachableGoals(f), c.reachable) << c.what;
+    }
+}
+
 TEST(SongmixCapture, TheMeasuredMixIsTheCapturesAudioSampleForSample) {
     // The tool must hear what a capture of the show hears: the same player,
     // emulator, schedule and shutdown, sample for sample.

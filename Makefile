@@ -9,9 +9,10 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 WERROR     := $(if $(CI),ON,OFF)
 
+# libgl1-mesa-dri: Mesa's software OpenGL, so the window tests run the CRT shader under Xvfb.
 PACKAGES := cmake ninja-build pkg-config g++ make libsdl2-dev libadplug-dev librtmidi-dev \
-            libpng-dev libgtest-dev libbenchmark-dev xvfb xauth ffmpeg time man-db \
-            tesseract-ocr tesseract-ocr-eng
+            libpng-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool ffmpeg time man-db \
+            tesseract-ocr tesseract-ocr-eng libgl1 libglx-mesa0 libgl1-mesa-dri
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
@@ -57,8 +58,10 @@ test-sanitize: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS) --timeout 900
 
-# The live show for TSAN_SECONDS in a window on a private Xvfb, its ticks from the
-# audio callback and then from the clock thread, ended by SIGTERM; any report fails.
+# The live show in a window on a private Xvfb: walked through every scene to its
+# own end by Space keys, its ticks from the audio callback and then from the
+# clock thread (about 30 s each), then TSAN_SECONDS with the sound card lost,
+# ended by SIGTERM; any report fails (tests/tsan/README.md).
 TSAN_SECONDS ?= 8
 test-tsan: deps
 	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_WERROR=$(WERROR) -DSHOW_TSAN=ON

@@ -7,6 +7,7 @@
 #include "host/capture/frame_record.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -34,3 +35,6 @@ class PngFrames : public FrameSink {
 // throws CaptureError naming shownPath.
 void writeIndexedPng(const std::filesystem::path& path, const std::string& shownPath,
                      const FrameRecord& record);
+
+// The same into an open file; false with libpng's reason. The caller closes it.
+bool writeIndexedPng(FILE* file, const FrameRecord& record, std::string& error);

@@ -5,7 +5,8 @@
 // its rows repeated evenly, H.264 at --video-crf (18 by default) with AAC
 // sound. The container follows FILE's extension, MP4 when it has none. ffmpeg
 // runs after the capture's files are complete, fed RGB frames through a pipe;
-// file names reach it as separate arguments, never through a shell.
+// file names reach it as separate arguments, never through a shell. With
+// crt the frames have the CRT look (host/crt_look.h) at that size.
 #pragma once
 
 #include "host/capture/capture_json.h"
@@ -20,6 +21,7 @@
 struct VideoSettings {
     uint32_t scale = 5; // 320 * scale by 240 * scale
     uint32_t crf = 18;  // x264's constant rate factor: lower is better and bigger
+    bool crt = false;   // the CRT look instead of sharp pixels
 };
 
 class VideoEncoder {

@@ -10,6 +10,7 @@
 #include "show/start_up.h"
 
 const char* const SHOW_TITLE = OPENING_TITLE;
+uint8_t scenesBegun = 0;
 
 const uint16_t SHOW_FNUMBER_TABLE[12] = {FNUMBER_TABLE[0], FNUMBER_TABLE[1],  FNUMBER_TABLE[2],
                                          FNUMBER_TABLE[3], FNUMBER_TABLE[4],  FNUMBER_TABLE[5],
@@ -22,20 +23,24 @@ namespace {
 // Runs the scenes; every one returns with skipRequested clear, and Esc
 // (quitRequested) ends the sequence between scenes.
 void playScenes() {
+    ++scenesBegun;
     runOpening();
     if (quitRequested) {
         return;
     }
     for (const WarpScene& scene : warpScenes) {
+        ++scenesBegun;
         runWarpScroller(scene);
         if (quitRequested) {
             return;
         }
     }
+    ++scenesBegun;
     runLetterDrop();
     if (quitRequested) {
         return;
     }
+    ++scenesBegun;
     runGreetings(greetingsScene);
 }
 

@@ -14,7 +14,10 @@ class WavWriter {
     static constexpr uint32_t HEADER_BYTES = 44;
     static constexpr uint16_t CHANNELS = 2;
 
+    // dir/name; audio.wav unless named.
     WavWriter(const std::filesystem::path& dir, const std::string& name, uint32_t rateHz);
+    WavWriter(const std::filesystem::path& dir, uint32_t rateHz)
+        : WavWriter(dir, "audio.wav", rateHz) {}
 
     // frames interleaved stereo frames (2 x frames values).
     void samples(const int16_t* stereo, uint32_t frames);

@@ -31,7 +31,7 @@ class MidiSynth : public platform::MidiSink, public SoundSource {
   public:
     // The synthesizer's output level, chosen once so that the MIDI part is
     // as loud as the FM chip over the show (docs/sound.md).
-    static constexpr float OUTPUT_GAIN = 0.28f;
+    static constexpr float OUTPUT_GAIN = 0.31f;
     // The synthesizer works in blocks of this many frames: a byte acts from
     // the start of the block after the frames already rendered.
     static constexpr uint32_t BLOCK_FRAMES = 64;

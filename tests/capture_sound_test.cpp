@@ -12,6 +12,7 @@
 #include "tests/support/capture_files.h"
 #include "tests/support/stand_in_steps.h"
 #include "tests/support/temp_dir.h"
+#include "tools/songmix/loudness.h"
 
 #include <gtest/gtest.h>
 
@@ -250,4 +251,22 @@ TEST(CaptureSound, TheVideoCarriesWhatSoundNames) {
             EXPECT_LT(toMix * 4, toMidi);
         }
     }
+}
+
+TEST(CaptureSound, TheWholeShowsMidiPartIsAsLoudAsItsFmChipWithinOneLu) {
+    TempDir dir;
+    fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
+    Options options;
+    options.captureDir = (dir.path() / "out").string();
+    options.sound = Sound::Both;
+    fs::create_directories(options.captureDir);
+    ASSERT_EQ(runCapture(options, showMain), 0);
+    const WavFile fm = parseWav(readBytes(fs::path(options.captureDir) / "audio.wav"));
+    const WavFile midi = parseWav(readBytes(fs::path(options.captureDir) / "midi.wav"));
+    const double fmLufs = songmix::integratedLoudness(fm.samples, 0, fm.samples.size() / 2);
+    const double midiLufs = songmix::integratedLoudness(midi.samples, 0, midi.samples.size() / 2);
+    std::printf("integrated loudness over the show: audio.wav %.2f LUFS, midi.wav %.2f LUFS\n",
+                fmLufs, midiLufs);
+    EXPECT_GT(fmLufs, -30.0);
+    EXPECT_NEAR(midiLufs, fmLufs, 1.0) << "MidiSynth::OUTPUT_GAIN wants choosing again";
 }

@@ -203,7 +203,7 @@ FILENAME ~ /live-both.txt$/ {
     if ($0 ~ /FM emulator .* of audio/) { bothChip = $5; bothAudio = $8 }
     if ($0 ~ /timing: synthesizer .* of audio/) { bothSynth = $4; synthSkipped = $(NF - 6) }
     if (match($0, /longest [0-9.]+ ms \([0-9.]+% of its period\), in processor time [0-9.]+ ms \([0-9.]+%/)) {
-        split(substr($0, RSTART, RLENGTH), w, /[ (%),]+/); longestMs = w[2]; longestShare = w[4]; longestCpuMs = w[11]; longestCpuShare = w[13]
+        split(substr($0, RSTART, RLENGTH), lw, /[ (%),]+/); longestMs = lw[2]; longestShare = lw[4]; longestCpuMs = lw[11]; longestCpuShare = lw[13]
     }
     if ($0 ~ /first frame at/) bothFirstAt = $6
     next

@@ -1,5 +1,7 @@
 #include "host/options.h"
 
+#include "host/capture/video_container.h"
+
 #include <charconv>
 #include <sstream>
 
@@ -81,6 +83,15 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
             if (!value(options.videoFile)) {
                 return false;
             }
+            if (options.videoFile.empty()) {
+                error = "--video needs a file name";
+                return false;
+            }
+            if (videoMuxer(options.videoFile) == nullptr) {
+                error = std::string("--video writes ") + videoExtensions() + " files, not \"" +
+                        options.videoFile + "\"";
+                return false;
+            }
         } else if (arg == "--png") {
             options.png = true;
         } else if (arg == "--dos-memory") {
@@ -145,6 +156,6 @@ std::string usageText() {
            "  --help, --version\n"
            "\n"
            "Exit status: 0 show done or Esc, 1 not enough memory, 2 font missing or damaged,\n"
-           "64 bad command line, 69 no display, 73 capture output failed,\n"
+           "64 bad command line, 69 no display, 73 output failed (capture, video, help),\n"
            "130/143 interrupted by SIGINT/SIGTERM.\n";
 }

@@ -13,8 +13,8 @@ constexpr std::size_t BATCH_EVENTS = 1024;
 constexpr uint32_t BUFFER_FRAMES = 4096;
 } // namespace
 
-AudioThread::AudioThread(const std::filesystem::path& dir)
-    : chip_(AUDIO_RATE_HZ), wav_(dir, AUDIO_RATE_HZ), ring_(RING_EVENTS),
+AudioThread::AudioThread(const OutputFolder& folder)
+    : chip_(AUDIO_RATE_HZ), wav_(folder, AUDIO_RATE_HZ), ring_(RING_EVENTS),
       buffer_(new int16_t[2 * BUFFER_FRAMES]), thread_([this] { run(); }) {}
 
 AudioThread::~AudioThread() {

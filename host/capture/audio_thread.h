@@ -18,7 +18,7 @@
 
 class AudioThread {
   public:
-    explicit AudioThread(const std::filesystem::path& dir);
+    explicit AudioThread(const OutputFolder& folder);
     ~AudioThread();
     AudioThread(const AudioThread&) = delete;
     AudioThread& operator=(const AudioThread&) = delete;
@@ -41,7 +41,8 @@ class AudioThread {
     // Ends the run if end() was not called, waits for the thread; throws
     // CaptureError if rendering or writing failed.
     void finish(uint64_t ticks);
-    void publishFile() { wav_.publish(); }
+    // audio.wav, once finish() returned.
+    AtomicFile& file() { return wav_.file(); }
 
   private:
     struct Event {

@@ -4,44 +4,36 @@
 #include "host/capture/audio_thread.h"
 #include "host/capture/capture_error.h"
 #include "host/capture/capture_json.h"
+#include "host/capture/capture_set.h"
 #include "host/capture/capture_signals.h"
 #include "host/capture/frame_thread.h"
 #include "host/capture/midi_writer.h"
+#include "host/capture/output_folder.h"
 #include "host/capture/png_frames.h"
 #include "host/capture/progress_bar.h"
 #include "host/capture/raw_frame_files.h"
 #include "host/capture/vgm_writer.h"
 #include "host/capture/video_encoder.h"
 #include "host/capture/virtual_time.h"
+#include "host/one_line.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
 #include "show/show_main.h"
 #include "show/show_state.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 
 namespace {
 
 // Room for a whole show's frame ticks, so recording a frame allocates nothing.
 constexpr std::size_t RESERVED_FRAMES = 16384;
-
-void checkFolder(const std::string& dir) {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0) {
-        throwFileError("write to the capture folder", dir, errno);
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        throwFileError("write to the capture folder", dir, ENOTDIR);
-    }
-}
 
 void checkSignals() {
     if (const int signal = CaptureSignals::received()) {
@@ -78,7 +70,6 @@ class MidiTap : public platform::MidiSink {
 };
 
 int capture(const Options& options, const ShowEntry& show) {
-    const std::filesystem::path dir = options.captureDir;
     const bool withAudio = !options.noAudio;
 
     // Everything that can be found wrong before the show runs is, so a bad
@@ -87,18 +78,19 @@ int capture(const Options& options, const ShowEntry& show) {
     if (!options.videoFile.empty()) {
         video.emplace(options.videoFile);
     }
-    checkFolder(options.captureDir);
-    RawFrameFiles raw(dir);
+    const OutputFolder folder(options.captureDir, "write to the capture folder");
+    checkCaptureNames(folder);
+    RawFrameFiles raw(folder);
     std::optional<PngFrames> png;
     if (options.png) {
-        png.emplace(dir);
+        png.emplace(folder);
     }
-    VgmWriter vgm(dir);
-    MidiWriter midi(dir);
-    AtomicFile json(dir, "capture.json");
+    VgmWriter vgm(folder);
+    MidiWriter midi(folder);
+    AtomicFile json(folder, "capture.json");
     std::optional<AudioThread> audio;
     if (withAudio) {
-        audio.emplace(dir);
+        audio.emplace(folder);
     }
     std::vector<FrameSink*> sinks = {&raw};
     if (png) {
@@ -119,16 +111,17 @@ int capture(const Options& options, const ShowEntry& show) {
     platform::MachineConfig config;
     config.dosMemoryKiB = options.dosMemoryKiB;
     config.mpuPresent = !options.noMidiDevice;
-    platform::Machine machine(config);
-    platform::InstalledMachine installed(machine);
-    platform::VirtualTicks ticks(machine);
+    // On the heap: the machine is larger than a small stack.
+    const auto machine = std::make_unique<platform::Machine>(config);
+    platform::InstalledMachine installed(*machine);
+    platform::VirtualTicks ticks(*machine);
 
     // The tick the show is in: 0 before the first, the last one after it.
     uint64_t tick = 0;
     OplTap oplTap(tick, vgm, audio ? &*audio : nullptr);
     MidiTap midiTap(tick, midi);
-    machine.opl().setSink(&oplTap);
-    machine.mpu().setSink(&midiTap);
+    machine->opl().setSink(&oplTap);
+    machine->mpu().setSink(&midiTap);
 
     auto showSecondsDone = [&] {
         const double shown = tickSeconds(tick);
@@ -152,11 +145,11 @@ int capture(const Options& options, const ShowEntry& show) {
         if (audio && audio->failed()) {
             audio->finish(tick);
         }
-        frames.record(machine.vga().memory(), machine.vga().dac());
+        frames.record(machine->vga().memory(), machine->vga().dac());
         summary.frameTicks.push_back(ticks.ticks());
         for (; nextKey < keys.size() && keys[nextKey].frame <= frame; ++nextKey) {
             if (keys[nextKey].frame == frame) {
-                machine.keyboard().keyEvent(keys[nextKey].code);
+                machine->keyboard().keyEvent(keys[nextKey].code);
             }
         }
         progress.capture(frame + 1, showSecondsDone());
@@ -164,10 +157,22 @@ int capture(const Options& options, const ShowEntry& show) {
 
     resetShow();
     summary.exitCode = show();
+    // A stop asked for before the first tick is still a stop.
+    checkSignals();
     summary.ticks = ticks.ticks();
     summary.frames = ticks.frames();
-    machine.opl().setSink(nullptr);
-    machine.mpu().setSink(nullptr);
+    machine->opl().setSink(nullptr);
+    machine->mpu().setSink(nullptr);
+
+    if (summary.frames == 0 && summary.exitCode != 0) {
+        // The show failed at start-up (its own line said why): an older
+        // capture in the folder is worth more than an empty one.
+        progress.finish();
+        std::fprintf(stderr,
+                     "show: the show ended before its first frame; nothing was written to %s\n",
+                     oneLine(options.captureDir).c_str());
+        return summary.exitCode;
+    }
 
     vgm.close(summary.ticks);
     midi.close(summary.ticks);
@@ -189,23 +194,20 @@ int capture(const Options& options, const ShowEntry& show) {
     progress.capture(summary.frames, tickSeconds(summary.ticks), true);
     progress.finish();
 
-    // Every file is whole; capture.json comes last, as the mark of a
-    // finished capture.
-    raw.publish();
-    if (png) {
-        png->publish();
-    }
-    vgm.publish();
-    midi.publish();
-    if (audio) {
-        audio->publishFile();
-    }
-    json.publish();
-
+    // The video is made from the finished files before any is published,
+    // so a failed video leaves the folder as it was.
     if (video) {
         const uint64_t samples = tickSample(summary.ticks + 1, AUDIO_RATE_HZ);
-        video->encode(dir, summary, samples, withAudio, progress, CaptureSignals::received());
+        video->encode(raw.frames(), raw.palettes(), audio ? &audio->file() : nullptr, summary,
+                      samples, progress, CaptureSignals::received());
+        checkCaptureNames(folder);
+        video->publish();
     }
+    std::vector<AtomicFile*> files = {&raw.frames(), &raw.palettes(), &vgm.file(), &midi.file()};
+    if (audio) {
+        files.push_back(&audio->file());
+    }
+    publishCapture(folder, files, png ? &*png : nullptr, json);
     return summary.exitCode;
 }
 
@@ -216,7 +218,7 @@ int runCapture(const Options& options, const ShowEntry& show) {
     try {
         return capture(options, show);
     } catch (const CaptureError& e) {
-        std::fprintf(stderr, "show: %s\n", e.what());
+        std::fprintf(stderr, "show: %s\n", oneLine(e.what()).c_str());
         return EXIT_OUTPUT_FAILED;
     } catch (const CaptureInterrupted& i) {
         const std::string name = i.signal == SIGINT    ? "SIGINT"
@@ -225,7 +227,7 @@ int runCapture(const Options& options, const ShowEntry& show) {
         std::fprintf(stderr, "show: stopped by %s; unfinished files were removed\n", name.c_str());
         return 128 + i.signal;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "show: the capture failed: %s\n", e.what());
+        std::fprintf(stderr, "show: the capture failed: %s\n", oneLine(e.what()).c_str());
         return EXIT_OUTPUT_FAILED;
     }
 }

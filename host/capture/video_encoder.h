@@ -1,17 +1,21 @@
 // --video FILE: the captured frames and audio.wav, encoded by ffmpeg into a
 // constant 30 fps video at 1600x1200 (each pixel 5 wide and 6 high, so the
 // 320x200 picture fills 4:3 exactly), H.264 with AAC sound. The container
-// follows FILE's extension, MP4 when it has none. ffmpeg runs after the
-// capture's files are complete, fed RGB frames through a pipe; file names
-// reach it as separate arguments, never through a shell.
+// follows FILE's extension (video_container.h). ffmpeg runs after the
+// capture's files are complete and before they are published, fed RGB
+// frames through a pipe; it reaches the sound and its output file through
+// descriptors of files this program made, never by a name or a shell.
 #pragma once
 
+#include "host/capture/atomic_file.h"
 #include "host/capture/capture_json.h"
+#include "host/capture/output_folder.h"
 #include "host/capture/progress_bar.h"
 
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 class VideoEncoder {
@@ -20,8 +24,9 @@ class VideoEncoder {
     static constexpr uint32_t SCALE_X = 5;
     static constexpr uint32_t SCALE_Y = 6;
 
-    // Finds ffmpeg and reserves FILE's temporary name, so a missing encoder
-    // or an unwritable place is reported before any work; throws CaptureError.
+    // Finds ffmpeg and creates FILE's temporary, so a missing encoder, an
+    // unknown container or an unwritable place is reported before any work;
+    // throws CaptureError.
     explicit VideoEncoder(const std::filesystem::path& file);
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
@@ -36,14 +41,22 @@ class VideoEncoder {
     // Video frames for audioSamples samples at 48,000 Hz, rounded up.
     static uint64_t videoFrames(uint64_t audioSamples);
 
-    // Encodes the capture in dir and gives FILE its name; throws CaptureError.
-    void encode(const std::filesystem::path& dir, const CaptureSummary& summary,
-                uint64_t audioSamples, bool withAudio, ProgressBar& progress,
+    // Encodes the closed capture files (audio: nullptr without sound) into
+    // the temporary; throws CaptureError, or CaptureInterrupted once
+    // interrupted is set.
+    void encode(const AtomicFile& frames, const AtomicFile& palettes, const AtomicFile* audio,
+                const CaptureSummary& summary, uint64_t audioSamples, ProgressBar& progress,
                 const volatile std::sig_atomic_t& interrupted);
+    // Gives FILE its name; throws CaptureError.
+    void publish();
 
   private:
     std::string ffmpeg_;
+    const char* muxer_ = nullptr;
     std::filesystem::path file_;
-    std::filesystem::path temporary_;
+    std::unique_ptr<OutputFolder> folder_;
+    std::string name_;
+    std::string temporary_;
+    int fd_ = -1;
     bool published_ = false;
 };

@@ -11,13 +11,14 @@ class WavWriter {
     static constexpr uint32_t HEADER_BYTES = 44;
     static constexpr uint16_t CHANNELS = 2;
 
-    WavWriter(const std::filesystem::path& dir, uint32_t rateHz);
+    WavWriter(const OutputFolder& folder, uint32_t rateHz);
 
     // frames interleaved stereo frames (2 x frames values).
     void samples(const int16_t* stereo, uint32_t frames);
 
     void close();
     void publish() { file_.publish(); }
+    AtomicFile& file() { return file_; }
 
   private:
     AtomicFile file_;

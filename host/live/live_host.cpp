@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -408,7 +409,9 @@ int runLive(const Options& options, std::function<int()> show) {
     platform::MachineConfig config;
     config.dosMemoryKiB = options.dosMemoryKiB;
     config.mpuPresent = midi != nullptr;
-    platform::Machine machine(config);
+    // On the heap: the machine is larger than a small stack.
+    const auto machinePlace = std::make_unique<platform::Machine>(config);
+    platform::Machine& machine = *machinePlace;
     platform::InstalledMachine installed(machine);
 
     std::optional<GuardedMidiSink> midiSink;

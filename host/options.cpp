@@ -157,5 +157,5 @@ std::string usageText() {
            "\n"
            "Exit status: 0 show done or Esc, 1 not enough memory, 2 font missing or damaged,\n"
            "64 bad command line, 69 no display, 73 output failed (capture, video, help),\n"
-           "130/143 interrupted by SIGINT/SIGTERM.\n";
+           "129/130/131/143 stopped by SIGHUP/SIGINT/SIGQUIT/SIGTERM.\n";
 }

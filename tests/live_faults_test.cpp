@@ -1,5 +1,5 @@
 // The live host as the outside world lets it down: no sound card, a sound
-// card that goes while the show plays, no MIDI system, SIGINT and SIGTERM.
+// card that goes while the show plays, no MIDI system, the stop signals.
 // The stand-in program (tests/support/live_standin.cpp) plays in a window on
 // a private X server; each fault gets one line and the show goes on or ends
 // in order. (No display at all: tests/live_process_test.cpp.)
@@ -118,8 +118,8 @@ TEST_F(LiveFaults, NoMidiSystemIsOneLineAndTheShowPlaysWithoutTheInterface) {
         << child->output();
 }
 
-TEST_F(LiveFaults, SigintAndSigtermEndTheShowAsEscWouldThenTellBySignal) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+TEST_F(LiveFaults, StopSignalsEndTheShowAsEscWouldThenTellBySignal) {
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
         SCOPED_TRACE(signal);
         auto child = start({"--no-midi-device"}, {});
         ASSERT_TRUE(pictureShown(*child)) << child->output();

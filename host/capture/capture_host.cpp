@@ -5,7 +5,6 @@
 #include "host/capture/capture_error.h"
 #include "host/capture/capture_json.h"
 #include "host/capture/capture_set.h"
-#include "host/capture/capture_signals.h"
 #include "host/capture/frame_thread.h"
 #include "host/capture/midi_writer.h"
 #include "host/capture/output_folder.h"
@@ -16,6 +15,7 @@
 #include "host/capture/video_encoder.h"
 #include "host/capture/virtual_time.h"
 #include "host/one_line.h"
+#include "host/stop_signals.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
 #include "show/show_main.h"
@@ -36,7 +36,7 @@ namespace {
 constexpr std::size_t RESERVED_FRAMES = 16384;
 
 void checkSignals() {
-    if (const int signal = CaptureSignals::received()) {
+    if (const int signal = StopSignals::caught().load()) {
         throw CaptureInterrupted{signal};
     }
 }
@@ -199,7 +199,7 @@ int capture(const Options& options, const ShowEntry& show) {
     if (video) {
         const uint64_t samples = tickSample(summary.ticks + 1, AUDIO_RATE_HZ);
         video->encode(raw.frames(), raw.palettes(), audio ? &audio->file() : nullptr, summary,
-                      samples, progress, CaptureSignals::received());
+                      samples, progress, StopSignals::caught());
         checkCaptureNames(folder);
         video->publish();
     }
@@ -214,17 +214,15 @@ int capture(const Options& options, const ShowEntry& show) {
 } // namespace
 
 int runCapture(const Options& options, const ShowEntry& show) {
-    CaptureSignals signals;
+    StopSignals signals;
     try {
         return capture(options, show);
     } catch (const CaptureError& e) {
         std::fprintf(stderr, "show: %s\n", oneLine(e.what()).c_str());
         return EXIT_OUTPUT_FAILED;
     } catch (const CaptureInterrupted& i) {
-        const std::string name = i.signal == SIGINT    ? "SIGINT"
-                                 : i.signal == SIGTERM ? "SIGTERM"
-                                                       : "signal " + std::to_string(i.signal);
-        std::fprintf(stderr, "show: stopped by %s; unfinished files were removed\n", name.c_str());
+        std::fprintf(stderr, "show: stopped by %s; unfinished files were removed\n",
+                     StopSignals::name(i.signal).c_str());
         return 128 + i.signal;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "show: the capture failed: %s\n", oneLine(e.what()).c_str());

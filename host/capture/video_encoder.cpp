@@ -1,7 +1,6 @@
 #include "host/capture/video_encoder.h"
 
 #include "host/capture/capture_error.h"
-#include "host/capture/capture_signals.h"
 #include "host/capture/frame_record.h"
 #include "host/capture/video_container.h"
 #include "host/capture/virtual_time.h"
@@ -304,7 +303,7 @@ uint64_t VideoEncoder::videoFrames(uint64_t audioSamples) {
 void VideoEncoder::encode(const AtomicFile& frames, const AtomicFile& palettes,
                           const AtomicFile* audio, const CaptureSummary& summary,
                           uint64_t audioSamples, ProgressBar& progress,
-                          const volatile std::sig_atomic_t& interrupted) {
+                          const std::atomic<int>& interrupted) {
     RecordReader framesIn(frames);
     RecordReader palettesIn(palettes);
 
@@ -352,8 +351,8 @@ void VideoEncoder::encode(const AtomicFile& frames, const AtomicFile& palettes,
 
     Encoder encoder(ffmpeg_, args, inherited, errors);
     for (uint64_t k = 0; k < total; ++k) {
-        if (interrupted != 0) {
-            throw CaptureInterrupted{interrupted};
+        if (const int signal = interrupted.load()) {
+            throw CaptureInterrupted{signal};
         }
         const int64_t shown = captureFrameAt(k, summary);
         while (loaded < shown) {
@@ -373,8 +372,8 @@ void VideoEncoder::encode(const AtomicFile& frames, const AtomicFile& palettes,
     }
     const int status = encoder.finish();
     // A Ctrl+C reaches ffmpeg too, which then fails: the signal is the reason.
-    if (interrupted != 0) {
-        throw CaptureInterrupted{interrupted};
+    if (const int signal = interrupted.load()) {
+        throw CaptureInterrupted{signal};
     }
     progress.video(total, total, true);
     progress.finish();

@@ -12,7 +12,7 @@
 #include "host/capture/output_folder.h"
 #include "host/capture/progress_bar.h"
 
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -46,7 +46,7 @@ class VideoEncoder {
     // interrupted is set.
     void encode(const AtomicFile& frames, const AtomicFile& palettes, const AtomicFile* audio,
                 const CaptureSummary& summary, uint64_t audioSamples, ProgressBar& progress,
-                const volatile std::sig_atomic_t& interrupted);
+                const std::atomic<int>& interrupted);
     // Gives FILE its name; throws CaptureError.
     void publish();
 

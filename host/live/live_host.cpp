@@ -10,9 +10,9 @@
 #include "host/live/live_window.h"
 #include "host/live/midi_out.h"
 #include "host/live/present_log.h"
-#include "host/live/stop_signals.h"
 #include "host/live/ticked_audio.h"
 #include "host/live/video_system.h"
+#include "host/stop_signals.h"
 #include "platform/machine.h"
 #include "scenes/opening.h"
 #include "show/show_state.h"
@@ -66,9 +66,9 @@ double processorSeconds() {
 class LiveHost : public platform::TickSource {
   public:
     LiveHost(platform::Machine& machine, const Options& options, Doorbell& ticked,
-             TickedAudio* audio, std::vector<std::string> warnings, const StopSignals& signals,
-             Clock::time_point start, bool timing)
-        : machine_(machine), options_(options), ticked_(ticked), signals_(signals), start_(start),
+             TickedAudio* audio, std::vector<std::string> warnings, Clock::time_point start,
+             bool timing)
+        : machine_(machine), options_(options), ticked_(ticked), start_(start),
           warnings_(std::move(warnings)),
           keys_([this](uint8_t code) { machine_.keyboard().keyEvent(code); }),
           presentLog_(timing ? PRESENTS_LOGGED : 0) {
@@ -139,7 +139,7 @@ class LiveHost : public platform::TickSource {
         if (audioOutput_ && audioOutput_->lost()) {
             audioLost();
         }
-        if (signals_.caught() != 0) {
+        if (StopSignals::caught().load() != 0) {
             quitWanted_ = true;
         }
         if (quitWanted_ && !quitSent_) {
@@ -308,7 +308,6 @@ class LiveHost : public platform::TickSource {
     platform::Machine& machine_;
     const Options& options_;
     Doorbell& ticked_;
-    const StopSignals& signals_;
     const Clock::time_point start_;
     std::vector<std::string> warnings_; // told when the window opens
     uint32_t ticksSeen_ = 0;
@@ -390,7 +389,7 @@ int runLive(const Options& options, std::function<int()> show) {
     const Clock::time_point start = Clock::now();
     const bool timing = timingWanted();
     quietAlsa();
-    // SIGINT and SIGTERM are ours to turn into an orderly end.
+    // SIGHUP, SIGINT, SIGQUIT and SIGTERM are ours to turn into an orderly end.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     StopSignals signals;
     // Told only once the show is on screen, so a start-up that ends at once
@@ -431,8 +430,8 @@ int runLive(const Options& options, std::function<int()> show) {
         audio->measureChip(timing);
     }
 
-    LiveHost host(machine, options, ticked, audio ? &*audio : nullptr, std::move(warnings), signals,
-                  start, timing);
+    LiveHost host(machine, options, ticked, audio ? &*audio : nullptr, std::move(warnings), start,
+                  timing);
     resetShow();
     const int code = show();
     host.stopTicks();
@@ -442,8 +441,8 @@ int runLive(const Options& options, std::function<int()> show) {
     if (host.noDisplay()) {
         return EXIT_NO_DISPLAY;
     }
-    if (signals.caught() != 0) {
-        return 128 + signals.caught();
+    if (const int signal = StopSignals::caught().load()) {
+        return 128 + signal;
     }
     return code;
 }

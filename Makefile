@@ -12,7 +12,7 @@ PACKAGES := cmake ninja-build pkg-config g++ make libsdl2-dev libadplug-dev libr
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize test-tsan determinism bench fuzz clean
+.PHONY: all deps configure build run test test-sanitize test-tsan determinism golden bench fuzz clean
 
 all: build
 
@@ -60,6 +60,12 @@ test-tsan: deps
 # Digests of a whole-show capture on every core and on two; compare them across machines.
 determinism: build
 	tests/determinism/capture_digests.sh $(BUILD)
+
+# Rewrites tests/golden/*.txt from today's output: only when a change of
+# picture or sound is meant (docs/golden.md).
+golden: build
+	GOLDEN_UPDATE=1 $(BUILD)/tests/show_tests --gtest_filter='Runs/Golden.*'
+	@git --no-pager diff --stat --exit-code -- tests/golden && echo "golden: the digests did not change" || true
 
 # Kernels, scene frames, captures and a whole show live under Xvfb, as one table.
 bench: build

@@ -1,5 +1,7 @@
 // show: the command line, then the chosen host runs the show.
 #include "host/capture/capture_host.h"
+#include "host/data_folder.h"
+#include "host/library_versions.h"
 #include "host/live/live_host.h"
 #include "host/one_line.h"
 #include "host/options.h"
@@ -36,10 +38,16 @@ int main(int argc, char** argv) {
         return print(usageText(), "help text");
     }
     if (options.version) {
-        return print(std::string("show ") + SHOW_VERSION + "\n", "version");
+        return print(versionText(), "version");
     }
-    if (!options.captureDir.empty()) {
-        return runCapture(options);
+    const DataFolder data =
+        chooseDataFolder(dataFolderCandidates(options.dataDir, runningExecutable()));
+    options.dataDir = data.folder.string();
+    const int status = options.captureDir.empty() ? runLive(options) : runCapture(options);
+    if (!data.found && status == 2) {
+        // After the show's own line on standard output, the host's hint.
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", fontNotFoundHint(data).c_str());
     }
-    return runLive(options);
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "host/options.h"
 
 #include "host/capture/video_container.h"
+#include "host/command_line.h"
 
 #include <charconv>
 #include <sstream>
@@ -15,6 +16,53 @@ bool parseNumber(const std::string& text, int base, uint32_t& value) {
     const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
     return ec == std::errc() && ptr == end;
 }
+
+bool applyKeys(Options& options, const std::string& value, std::string& error) {
+    return parseKeyScript(value, options.keys, error);
+}
+
+// A file of a container that holds the video, found wrong before any work.
+bool applyVideo(Options& options, const std::string& value, std::string& error) {
+    if (value.empty()) {
+        error = "--video needs a file name";
+        return false;
+    }
+    if (videoMuxer(value) == nullptr) {
+        error =
+            std::string("--video writes ") + videoExtensions() + " files, not \"" + value + "\"";
+        return false;
+    }
+    options.videoFile = value;
+    return true;
+}
+
+// Every option of show, in the order --help lists them.
+const cli::Option<Options> OPTIONS[] = {
+    {"--capture", nullptr, "DIR", "render the whole show to files in DIR, in virtual time",
+     cli::text(&Options::captureDir, "--capture")},
+    {"--keys", nullptr, "F:CODE,...", "scripted key events for --capture (frame, hex scan code)",
+     applyKeys},
+    {"--no-audio", nullptr, nullptr, "leave out audio.wav and the FM emulator",
+     cli::flag(&Options::noAudio)},
+    {"--video", nullptr, "FILE", "also encode a video with sound (needs ffmpeg; .mp4, .mkv, ...)",
+     applyVideo},
+    {"--png", nullptr, nullptr, "also write every frame as a PNG", cli::flag(&Options::png)},
+    {"--data", nullptr, "DIR", "the folder that holds 8x8.fnt (the show's current folder)",
+     cli::text(&Options::dataDir, "--data")},
+    {"--dos-memory", nullptr, "KIB", "conventional memory DOS offers for blocks (default 640)",
+     cli::number(&Options::dosMemoryKiB, "--dos-memory", 1u, 1024u)},
+    {"--no-midi-device", nullptr, nullptr, "the PC has no MIDI interface",
+     cli::flag(&Options::noMidiDevice)},
+    {"--midi-port", nullptr, "NAME", "send MIDI to this existing port instead of a virtual one",
+     cli::text(&Options::midiPort, "--midi-port", true)},
+    {"--fullscreen", nullptr, nullptr, "start in full screen (Alt+Enter toggles)",
+     cli::flag(&Options::fullscreen)},
+    {"--scale", nullptr, "N", "window size as a whole multiple of 320x240 (1 to 16)",
+     cli::number(&Options::scale, "--scale", 1, 16)},
+    {"--help", "-h", nullptr, "print this help and exit", cli::flag(&Options::help)},
+    {"--version", nullptr, nullptr, "print the versions of show and its libraries and exit",
+     cli::flag(&Options::version)},
+};
 
 } // namespace
 
@@ -48,87 +96,16 @@ bool parseKeyScript(const std::string& text, std::vector<ScriptedKey>& keys, std
 
 bool parseCommandLine(int argc, const char* const* argv, Options& options, std::string& error) {
     options = Options{};
-    bool sawKeys = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) {
-                error = "option " + arg + " needs a value";
-                return false;
-            }
-            into = argv[++i];
-            return true;
-        };
-        std::string text;
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else if (arg == "--capture") {
-            if (!value(options.captureDir)) {
-                return false;
-            }
-            if (options.captureDir.empty()) {
-                error = "--capture needs a folder";
-                return false;
-            }
-        } else if (arg == "--keys") {
-            if (!value(text) || !parseKeyScript(text, options.keys, error)) {
-                return false;
-            }
-            sawKeys = true;
-        } else if (arg == "--no-audio") {
-            options.noAudio = true;
-        } else if (arg == "--video") {
-            if (!value(options.videoFile)) {
-                return false;
-            }
-            if (options.videoFile.empty()) {
-                error = "--video needs a file name";
-                return false;
-            }
-            if (videoMuxer(options.videoFile) == nullptr) {
-                error = std::string("--video writes ") + videoExtensions() + " files, not \"" +
-                        options.videoFile + "\"";
-                return false;
-            }
-        } else if (arg == "--png") {
-            options.png = true;
-        } else if (arg == "--dos-memory") {
-            uint32_t kib = 0;
-            if (!value(text)) {
-                return false;
-            }
-            if (!parseNumber(text, 10, kib) || kib < 1 || kib > 1024) {
-                error = "--dos-memory wants KiB from 1 to 1024, not \"" + text + "\"";
-                return false;
-            }
-            options.dosMemoryKiB = kib;
-        } else if (arg == "--no-midi-device") {
-            options.noMidiDevice = true;
-        } else if (arg == "--midi-port") {
-            if (!value(options.midiPort)) {
-                return false;
-            }
-        } else if (arg == "--fullscreen") {
-            options.fullscreen = true;
-        } else if (arg == "--scale") {
-            uint32_t scale = 0;
-            if (!value(text)) {
-                return false;
-            }
-            if (!parseNumber(text, 10, scale) || scale < 1 || scale > 16) {
-                error = "--scale wants a whole number from 1 to 16, not \"" + text + "\"";
-                return false;
-            }
-            options.scale = static_cast<int>(scale);
-        } else {
-            error = "unknown option \"" + arg + "\"";
-            return false;
-        }
+    std::vector<std::string> stray;
+    if (!cli::parse<Options>(OPTIONS, argc, argv, options, stray, error)) {
+        return false;
+    }
+    if (!stray.empty()) {
+        error = "stray argument \"" + stray.front() + "\": show takes options only";
+        return false;
     }
     const bool capture = !options.captureDir.empty();
-    if (!capture && (sawKeys || options.png || !options.videoFile.empty())) {
+    if (!capture && (!options.keys.empty() || options.png || !options.videoFile.empty())) {
         error = "--keys, --png and --video go with --capture DIR";
         return false;
     }
@@ -141,19 +118,13 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
 
 std::string usageText() {
     return "Usage: show [OPTION]...\n"
-           "Plays the show in a window with its music. Run it where 8x8.fnt is.\n"
+           "Plays the show in a window with its music, or renders it to files.\n"
+           "Options take their value as --opt VALUE or --opt=VALUE.\n"
+           "\n" +
+           cli::optionLines<Options>(OPTIONS) +
            "\n"
-           "  --capture DIR        render the whole show to files in DIR, in virtual time\n"
-           "  --keys F:CODE,...    scripted key events for --capture (frame, hex scan code)\n"
-           "  --no-audio           leave out audio.wav and the FM emulator\n"
-           "  --video FILE         also encode a video with sound (needs ffmpeg)\n"
-           "  --png                also write every frame as a PNG\n"
-           "  --dos-memory KIB     conventional memory DOS offers for blocks (default 640)\n"
-           "  --no-midi-device     the PC has no MIDI interface\n"
-           "  --midi-port NAME     send MIDI to this existing port instead of a virtual one\n"
-           "  --fullscreen         start in full screen (Alt+Enter toggles)\n"
-           "  --scale N            window size as a whole multiple of 320x240\n"
-           "  --help, --version\n"
+           "The font 8x8.fnt is read from --data DIR, else the current folder when it\n"
+           "holds one, else the installed data folder, else a build tree's data/.\n"
            "\n"
            "Exit status: 0 show done or Esc, 1 not enough memory, 2 font missing or damaged,\n"
            "64 bad command line, 69 no display, 73 output failed (capture, video, help),\n"

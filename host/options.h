@@ -20,6 +20,7 @@ struct Options {
     bool noAudio = false;
     std::string videoFile; // capture only
     bool png = false;      // capture only
+    std::string dataDir;   // empty: found as --help says
     uint32_t dosMemoryKiB = 640;
     bool noMidiDevice = false;
     std::string midiPort; // live only; empty: a virtual port

@@ -13,9 +13,10 @@ int Files::open(const char* name) {
     if (const auto provided = memory_.find(name); provided != memory_.end()) {
         file.memory = &provided->second;
     } else {
+        const std::string path = directory_.empty() ? name : directory_ + "/" + name;
         // Without blocking: a FIFO or a device of that name would wait for
         // a writer forever. Only a regular file is a file here.
-        const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
             return -1;
         }

@@ -1,4 +1,5 @@
-// Read-only files by name, relative to the current directory. A file can
+// Read-only files by name, relative to the DOS current directory (by
+// default the process's own; the host may choose another). A file can
 // also be provided from memory under a name (fuzzers and tests), which then
 // shadows any file of that name on disk.
 #pragma once
@@ -8,12 +9,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
 class Files {
   public:
+    // The folder names are looked up in; empty: the process's current folder.
+    void setDirectory(std::string folder) { directory_ = std::move(folder); }
+    const std::string& directory() const { return directory_; }
+
     int open(const char* name);
     uint64_t length(int handle);
     uint16_t read(int handle, void* buffer, uint16_t count);
@@ -36,6 +42,7 @@ class Files {
     };
     std::map<int, OpenFile> open_;
     std::map<std::string, std::vector<uint8_t>> memory_;
+    std::string directory_;
     int next_ = 5; // DOS hands out 5 first: 0 to 4 are the standard devices
 };
 

@@ -214,13 +214,16 @@ TEST(CaptureFolderFaults, AStartUpFailureKeepsTheOlderCaptureAndSaysSo) {
         const fs::path out = scratch.path() / "out";
         plantOldCapture(out, 3);
         const Contents before = contents(out);
-        std::vector<std::string> args = {"--capture", "out", "--png"};
+        std::vector<std::string> args = {"--data", ".", "--capture", "out", "--png"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         auto show = scratch.start(args);
         ASSERT_EQ(show->wait(60s), std::optional<int>(c.code)) << show->output();
-        EXPECT_EQ(show->output(), std::string(c.showLine) +
-                                      "show: the show ended before its first frame; nothing was "
-                                      "written to out\n");
+        const std::string told = std::string(c.showLine) +
+                                 "show: the show ended before its first frame; nothing was "
+                                 "written to out\n";
+        // And, without a font, where it was looked for.
+        EXPECT_EQ(show->output().substr(0, told.size()), told);
+        EXPECT_EQ(show->output().size() > told.size(), !c.font) << show->output();
         EXPECT_EQ(contents(out), before);
     }
 }

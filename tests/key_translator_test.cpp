@@ -1,5 +1,5 @@
-#include "host/live/key_translator.h"
-#include "host/live/scan_codes.h"
+#include "host/live/input/key_translator.h"
+#include "host/live/input/scan_codes.h"
 
 #include <SDL2/SDL_keyboard.h>
 #include <gtest/gtest.h>

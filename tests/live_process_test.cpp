@@ -39,7 +39,10 @@ TEST(LiveProcess, WithoutADisplayOneLineSaysSoAndTheShowEndsInOrderWithItsOwnCod
 
 TEST(LiveProcess, AStartThatFailsNeedsNoDisplayAndPrintsOnlyTheShowsLine) {
     TempDir dir;
-    ChildProcess child({SHOW_BINARY}, NO_DISPLAY, (dir.path() / "output.txt").string());
+    ChildProcess child({SHOW_BINARY, "--data", dir.path().string()}, NO_DISPLAY,
+                       (dir.path() / "output.txt").string());
     EXPECT_EQ(child.wait(60s), std::optional<int>(2));
-    EXPECT_EQ(child.output(), "Font file not found\n");
+    EXPECT_EQ(child.output(), "Font file not found\nshow: no 8x8.fnt in " +
+                                  std::filesystem::canonical(dir.path()).string() +
+                                  " (--data DIR names the folder that holds it)\n");
 }

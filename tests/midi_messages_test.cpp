@@ -1,5 +1,5 @@
-#include "host/live/byte_ring.h"
-#include "host/live/midi_messages.h"
+#include "host/live/midi/byte_ring.h"
+#include "host/live/midi/midi_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -40,7 +40,27 @@ TEST(CommandLine, CaptureWithKeysAndOutputs) {
 TEST(CommandLine, BadInputNamesWhatIsWrong) {
     const std::vector<std::pair<std::vector<const char*>, std::string>> cases{
         {{"--frobnicate"}, "unknown option \"--frobnicate\""},
-        {{"--capture"}, "needs a value"},
+        {{"--frobnicate=3"}, "unknown option \"--frobnicate\""},
+        {{"-x"}, "unknown option \"-x\""},
+        {{"--capture"}, "needs a value (--capture DIR)"},
+        {{"--capture="}, "--capture needs a value that is not empty"},
+        {{"--capture", ""}, "--capture needs a value that is not empty"},
+        {{"--data="}, "--data needs a value"},
+        {{"--capture", "/tmp", "--capture", "/tmp"}, "option --capture is given twice"},
+        {{"--capture=/tmp", "--capture", "/elsewhere"}, "option --capture is given twice"},
+        {{"--png", "--capture", "d", "--png"}, "option --png is given twice"},
+        {{"-h", "--help"}, "option --help is given twice"},
+        {{"--scale", "2", "--scale=3"}, "option --scale is given twice"},
+        {{"foo"}, "stray argument \"foo\""},
+        {{"--capture", "d", "extra"}, "stray argument \"extra\""},
+        {{"--capture", "d", "-"}, "stray argument \"-\""},
+        {{"--", "--png"}, "stray argument \"--png\""},
+        {{"--png=yes"}, "option --png takes no value"},
+        {{"--help="}, "option --help takes no value"},
+        {{"--scale="}, "--scale wants a whole number from 1 to 16, not \"\""},
+        {{"--scale=17"}, "not \"17\""},
+        {{"--scale", "-1"}, "not \"-1\""},
+        {{"--dos-memory=1025"}, "--dos-memory wants a whole number from 1 to 1024"},
         {{"--capture", "d", "--keys", "12:zz"}, "\"12:zz\""},
         {{"--capture", "d", "--keys", "1:39,x"}, "\"x\""},
         {{"--capture", "d", "--keys", "1:100"}, "\"1:100\""},
@@ -49,6 +69,7 @@ TEST(CommandLine, BadInputNamesWhatIsWrong) {
         {{"--dos-memory", "0"}, "--dos-memory"},
         {{"--dos-memory", "lots"}, "\"lots\""},
         {{"--scale", "0"}, "--scale"},
+        {{"--scale", "3x"}, "not \"3x\""},
         {{"--keys", "1:39"}, "go with --capture"},
         {{"--capture", "d", "--fullscreen"}, "not --capture"},
     };
@@ -58,4 +79,55 @@ TEST(CommandLine, BadInputNamesWhatIsWrong) {
         EXPECT_FALSE(parse(args, o, error)) << args[0];
         EXPECT_NE(error.find(message), std::string::npos) << error;
     }
+}
+
+TEST(CommandLine, EveryValueCanFollowAnEqualsSignOrComeAsTheNextWord) {
+    const std::vector<std::vector<const char*>> spellings{
+        {"--capture=out", "--keys=5:39,6:B9", "--video=a=b.mp4", "--data=fonts",
+         "--dos-memory=256"},
+        {"--capture", "out", "--keys", "5:39,6:B9", "--video", "a=b.mp4", "--data", "fonts",
+         "--dos-memory", "256"},
+        {"--capture=out", "--keys", "5:39,6:B9", "--video=a=b.mp4", "--data", "fonts",
+         "--dos-memory=256"},
+    };
+    for (const auto& args : spellings) {
+        Options o;
+        std::string error;
+        ASSERT_TRUE(parse(args, o, error)) << error;
+        EXPECT_EQ(o.captureDir, "out");
+        EXPECT_EQ(o.keys, (std::vector<ScriptedKey>{{5, 0x39}, {6, 0xB9}}));
+        EXPECT_EQ(o.videoFile, "a=b.mp4"); // only the first '=' splits
+        EXPECT_EQ(o.dataDir, "fonts");
+        EXPECT_EQ(o.dosMemoryKiB, 256u);
+    }
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"--scale=3", "--midi-port=Synth:0", "--fullscreen"}, o, error)) << error;
+    EXPECT_EQ(o.scale, 3);
+    EXPECT_EQ(o.midiPort, "Synth:0");
+    EXPECT_TRUE(o.fullscreen);
+}
+
+TEST(CommandLine, HelpHasItsShortFormAndListsIt) {
+    for (const char* spelling : {"-h", "--help"}) {
+        Options o;
+        std::string error;
+        ASSERT_TRUE(parse({spelling}, o, error)) << error;
+        EXPECT_TRUE(o.help);
+    }
+    const std::string usage = usageText();
+    for (const char* listed :
+         {"--help, -h", "--version", "--data DIR", "--capture DIR", "--scale N", "--opt=VALUE"}) {
+        EXPECT_NE(usage.find(listed), std::string::npos) << listed;
+    }
+}
+
+TEST(CommandLine, AValueMayLookLikeAnOptionWhenItIsTheNextWord) {
+    // As with most programs: the word after an option that takes a value is
+    // that value, whatever it looks like.
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"--capture", "--png"}, o, error)) << error;
+    EXPECT_EQ(o.captureDir, "--png");
+    EXPECT_FALSE(o.png);
 }

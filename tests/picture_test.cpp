@@ -1,6 +1,6 @@
-#include "host/live/picture.h"
-#include "host/live/sharp_scaler.h"
-#include "host/live/video_system.h"
+#include "host/live/video/picture.h"
+#include "host/live/video/sharp_scaler.h"
+#include "host/live/video/video_system.h"
 
 #include <gtest/gtest.h>
 

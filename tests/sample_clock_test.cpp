@@ -1,7 +1,7 @@
 // The audio stream's samples on the monotonic clock: callbacks that start
 // late move it only a sixteenth of the way, a steady drift is followed, and
 // a jump starts it afresh.
-#include "host/live/sample_clock.h"
+#include "host/live/clock/sample_clock.h"
 
 #include <gtest/gtest.h>
 

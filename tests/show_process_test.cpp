@@ -7,14 +7,22 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 
 TEST(ShowProcess, FolderWithoutFontSaysSoAndExitsTwo) {
+    // The show's own line on standard output, then the host's hint on
+    // standard error naming the folder it looked in ('#' drops runShow's 2>&1).
     TempDir dir;
-    const ShowRun r = runShow("");
+    const ShowRun r = runShow("--data . 2>stderr.txt #");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.output, "Font file not found\n");
+    std::ifstream in(dir.path() / "stderr.txt");
+    std::string hint;
+    std::getline(in, hint);
+    EXPECT_EQ(hint, "show: no 8x8.fnt in " + std::filesystem::canonical(dir.path()).string() +
+                        " (--data DIR names the folder that holds it)");
 }
 
 TEST(ShowProcess, TooLittleDosMemoryWithAFontExitsOne) {

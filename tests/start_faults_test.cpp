@@ -82,11 +82,16 @@ TEST(StartFaults, AFontThatIsAFifoIsNotFoundAtOnceLiveAndInCapture) {
         Scratch scratch(false);
         ASSERT_EQ(mkfifo((scratch.path() / "8x8.fnt").c_str(), 0644), 0);
         fs::create_directories(scratch.path() / "out");
-        auto show = scratch.start(capture ? std::vector<std::string>{"--capture", "out"}
-                                          : std::vector<std::string>{"--no-midi-device"});
+        auto show =
+            scratch.start(capture ? std::vector<std::string>{"--data", ".", "--capture", "out"}
+                                  : std::vector<std::string>{"--data", ".", "--no-midi-device"});
         // Opened for reading, a FIFO would wait for a writer for ever.
         ASSERT_EQ(show->wait(20s), std::optional<int>(EXIT_NO_FONT)) << show->output();
-        EXPECT_EQ(show->output(), "Font file not found\n" + (capture ? NOTHING_WRITTEN : ""));
+        // The show's line, the capture's, then where the font was looked for.
+        const std::string told = "Font file not found\n" + (capture ? NOTHING_WRITTEN : "");
+        EXPECT_EQ(show->output().substr(0, told.size()), told);
+        EXPECT_EQ(show->output().find("show: no 8x8.fnt in ", told.size()), told.size())
+            << show->output();
         EXPECT_TRUE(fs::is_empty(scratch.path() / "out"));
     }
 }

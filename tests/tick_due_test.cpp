@@ -2,7 +2,7 @@
 // plus the samples before the tick in its buffer, so ticks rendered in one
 // bunch still fall due a tick apart.
 #include "host/fm_chip.h"
-#include "host/live/ticked_audio.h"
+#include "host/live/clock/ticked_audio.h"
 #include "host/tick_schedule.h"
 #include "platform/machine.h"
 

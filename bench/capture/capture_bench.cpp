@@ -20,7 +20,7 @@
 #include "host/capture/capture_host.h"
 #include "host/capture/virtual_time.h"
 #include "host/fm_chip.h"
-#include "host/live/audio_output.h"
+#include "host/live/clock/audio_output.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
 #include "show/show_main.h"

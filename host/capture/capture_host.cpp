@@ -113,6 +113,7 @@ int capture(const Options& options, const ShowEntry& show) {
     config.mpuPresent = !options.noMidiDevice;
     // On the heap: the machine is larger than a small stack.
     const auto machine = std::make_unique<platform::Machine>(config);
+    machine->files().setDirectory(options.dataDir);
     platform::InstalledMachine installed(*machine);
     platform::VirtualTicks ticks(*machine);
 

@@ -4,9 +4,9 @@
 // since it replaces the allocator's entry points.
 #include "host/capture/capture_host.h"
 #include "host/fm_chip.h"
-#include "host/live/doorbell.h"
+#include "host/live/clock/doorbell.h"
+#include "host/live/clock/ticked_audio.h"
 #include "host/live/guarded_sinks.h"
-#include "host/live/ticked_audio.h"
 #include "platform/machine.h"
 #include "show/show_main.h"
 #include "show/show_state.h"

@@ -4,6 +4,8 @@
 //
 //   contact_sheet CAPTURE_DIR OUT.png [--columns N] FRAME...
 
+#include "host/command_line.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -30,13 +32,32 @@ struct Options {
     std::string output;
     int columns = 4;
     std::vector<long> frames;
+    bool help = false;
+    bool version = false;
+};
+
+const cli::Option<Options> OPTIONS[] = {
+    {"--columns", nullptr, "N", "pictures a row (default 4)",
+     cli::number(&Options::columns, "--columns", 1, 64)},
+    {"--help", "-h", nullptr, "print this help and exit", cli::flag(&Options::help)},
+    {"--version", nullptr, nullptr, "print the version and exit", cli::flag(&Options::version)},
+};
+
+const char* const USAGE =
+    "Usage: contact_sheet CAPTURE_DIR OUT.png [--columns N] FRAME...\n"
+    "Lays the given frames of a capture out as one PNG, each through its own palette\n"
+    "and stretched to 4:3.\n\n";
+
+// A bad command line: one line, exit 64.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 long parseNumber(const std::string& text, const char* what) {
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || value < 0) {
-        throw std::runtime_error(std::string("bad ") + what + " \"" + text + "\"");
+        throw UsageError(std::string("bad ") + what + " \"" + text + "\"");
     }
     return value;
 }
@@ -44,16 +65,15 @@ long parseNumber(const std::string& text, const char* what) {
 Options parse(int argc, char** argv) {
     Options options;
     std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--columns" && i + 1 < argc) {
-            options.columns = static_cast<int>(parseNumber(argv[++i], "column count"));
-        } else {
-            positional.push_back(arg);
-        }
+    std::string error;
+    if (!cli::parse<Options>(OPTIONS, argc, argv, options, positional, error)) {
+        throw UsageError(error);
     }
-    if (positional.size() < 3 || options.columns < 1) {
-        throw std::runtime_error("usage: contact_sheet CAPTURE_DIR OUT.png [--columns N] FRAME...");
+    if (options.help || options.version) {
+        return options;
+    }
+    if (positional.size() < 3) {
+        throw UsageError("wants CAPTURE_DIR, OUT.png and at least one FRAME");
     }
     options.captureDir = positional[0];
     options.output = positional[1];
@@ -132,6 +152,14 @@ void writePng(const Sheet& sheet, const std::string& path) {
 int main(int argc, char** argv) {
     try {
         const Options options = parse(argc, argv);
+        if (options.help) {
+            std::printf("%s%s", USAGE, cli::optionLines<Options>(OPTIONS).c_str());
+            return 0;
+        }
+        if (options.version) {
+            std::printf("contact_sheet %s\n", SHOW_VERSION);
+            return 0;
+        }
         const int count = static_cast<int>(options.frames.size());
         const int columns = std::min(options.columns, count);
         const int rows = (count + columns - 1) / columns;
@@ -148,6 +176,9 @@ int main(int argc, char** argv) {
         }
         writePng(sheet, options.output);
         return 0;
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "contact_sheet: %s (see contact_sheet --help)\n", e.what());
+        return 64;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "contact_sheet: %s\n", e.what());
         return 1;

@@ -1,5 +1,6 @@
 // fontc SOURCE OUTPUT        compiles the font source into the binary font
 // fontc --check SOURCE FONT  exits 1 unless FONT is exactly what SOURCE gives
+#include "host/command_line.h"
 #include "tools/fontc/font_source.h"
 
 #include <cstdio>
@@ -7,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -21,23 +24,57 @@ bool readFile(const char* name, std::string& text) {
     return true;
 }
 
+struct Args {
+    bool check = false;
+    bool help = false;
+    bool version = false;
+};
+
+const cli::Option<Args> OPTIONS[] = {
+    {"--check", nullptr, nullptr, "compare FONT with SOURCE compiled instead of writing",
+     cli::flag(&Args::check)},
+    {"--help", "-h", nullptr, "print this help and exit", cli::flag(&Args::help)},
+    {"--version", nullptr, nullptr, "print the version and exit", cli::flag(&Args::version)},
+};
+
+const char* const USAGE =
+    "Usage: fontc SOURCE OUTPUT         compile the font source into OUTPUT\n"
+    "       fontc --check SOURCE FONT   exit 1 unless FONT is SOURCE compiled\n"
+    "\n";
+
+constexpr int EXIT_USAGE = 64;
+
 } // namespace
 
 int main(int argc, char** argv) {
-    bool check = argc == 4 && std::strcmp(argv[1], "--check") == 0;
-    if (!check && argc != 3) {
-        std::fprintf(stderr, "usage: fontc SOURCE OUTPUT | fontc --check SOURCE FONT\n");
-        return 2;
+    Args args;
+    std::vector<std::string> files;
+    std::string error;
+    if (!cli::parse<Args>(OPTIONS, argc, argv, args, files, error)) {
+        std::fprintf(stderr, "fontc: %s (see fontc --help)\n", error.c_str());
+        return EXIT_USAGE;
     }
-    const char* sourceName = argv[check ? 2 : 1];
-    const char* fontName = argv[check ? 3 : 2];
+    if (args.help) {
+        std::printf("%s%s", USAGE, cli::optionLines<Args>(OPTIONS).c_str());
+        return 0;
+    }
+    if (args.version) {
+        std::printf("fontc %s\n", SHOW_VERSION);
+        return 0;
+    }
+    if (files.size() != 2) {
+        std::fprintf(stderr, "fontc: wants two files (see fontc --help)\n");
+        return EXIT_USAGE;
+    }
+    const bool check = args.check;
+    const char* sourceName = files[0].c_str();
+    const char* fontName = files[1].c_str();
     std::string text;
     if (!readFile(sourceName, text)) {
         std::fprintf(stderr, "fontc: cannot read %s\n", sourceName);
         return 2;
     }
     FontSource font;
-    std::string error;
     if (!parseFontSource(text, font, error)) {
         std::fprintf(stderr, "%s: %s\n", sourceName, error.c_str());
         return 2;

@@ -4,6 +4,7 @@
 // its code, the three scroller pages, the title, the greetings lines and the
 // letter-drop symbols, as PNG images with the show's colours and the 4:3
 // picture of mode 13h (each screen 640 x 480).
+#include "host/command_line.h"
 #include "platform/machine.h"
 #include "raster/filters.h"
 #include "raster/layer.h"
@@ -23,6 +24,9 @@
 #include <vector>
 
 namespace {
+
+constexpr int EXIT_USAGE = 64;
+constexpr int EXIT_CANNOT_WRITE = 73;
 
 using Screen = std::vector<uint8_t>; // 320 x 200 colour indices
 struct Rgb {
@@ -211,26 +215,64 @@ Palette sheetColours() {
 
 } // namespace
 
+struct Args {
+    bool help = false;
+    bool version = false;
+};
+
+const cli::Option<Args> OPTIONS[] = {
+    {"--help", "-h", nullptr, "print this help and exit", cli::flag(&Args::help)},
+    {"--version", nullptr, nullptr, "print the version and exit", cli::flag(&Args::version)},
+};
+
+const char* const USAGE =
+    "Usage: fontsheet DATA_DIR OUT_DIR\n"
+    "Renders the font sheet and the show's texts, read with DATA_DIR/8x8.fnt,\n"
+    "as PNG images into OUT_DIR (made if missing).\n\n";
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fontsheet DATA_DIR OUT_DIR\n");
-        return 2;
+    Args args;
+    std::vector<std::string> folders;
+    std::string error;
+    if (!cli::parse<Args>(OPTIONS, argc, argv, args, folders, error)) {
+        std::fprintf(stderr, "fontsheet: %s (see fontsheet --help)\n", error.c_str());
+        return EXIT_USAGE;
     }
-    const std::filesystem::path out = std::filesystem::absolute(argv[2]);
-    std::filesystem::create_directories(out);
+    if (args.help) {
+        std::printf("%s%s", USAGE, cli::optionLines<Args>(OPTIONS).c_str());
+        return 0;
+    }
+    if (args.version) {
+        std::printf("fontsheet %s\n", SHOW_VERSION);
+        return 0;
+    }
+    if (folders.size() != 2) {
+        std::fprintf(stderr, "fontsheet: wants DATA_DIR and OUT_DIR (see fontsheet --help)\n");
+        return EXIT_USAGE;
+    }
+    std::error_code failed;
+    const std::filesystem::path out = std::filesystem::absolute(folders[1], failed);
+    if (!failed) {
+        std::filesystem::create_directories(out, failed);
+    }
+    if (failed) {
+        std::fprintf(stderr, "fontsheet: cannot make the folder %s: %s\n", folders[1].c_str(),
+                     failed.message().c_str());
+        return EXIT_CANNOT_WRITE;
+    }
 
     platform::Machine machine;
     platform::InstalledMachine installed(machine);
+    // The show reads its font by name from its current directory.
+    machine.files().setDirectory(folders[0]);
     resetShow();
     setGraphicsMode();
     std::vector<uint8_t> text(LAYER_BYTES, 0);
     std::vector<uint8_t> back(LAYER_BYTES, 0);
     textLayer = LayerRef{text.data(), 0};
     backLayer = LayerRef{back.data(), 0};
-    // The show reads its font by name from the current directory.
-    std::filesystem::current_path(argv[1]);
     if (loadFont(font, "8x8.fnt") != 0) {
-        std::fprintf(stderr, "fontsheet: cannot load %s/8x8.fnt\n", argv[1]);
+        std::fprintf(stderr, "fontsheet: cannot load %s/8x8.fnt\n", folders[0].c_str());
         return 1;
     }
 
@@ -260,7 +302,7 @@ int main(int argc, char** argv) {
     freeFont(font);
     if (!ok) {
         std::fprintf(stderr, "fontsheet: could not write the images into %s\n", out.c_str());
-        return 1;
+        return EXIT_CANNOT_WRITE;
     }
     return 0;
 }

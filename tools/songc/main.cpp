@@ -1,5 +1,6 @@
 // songc: compiles the show's tune from its notation into the song data block,
 // checking the song rules and the tune's shape on the way. See README.md.
+#include "host/command_line.h"
 #include "tools/songc/song_compiler.h"
 #include "tools/songc/song_rules.h"
 #include "tools/songc/song_source.h"
@@ -10,6 +11,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,10 +21,21 @@ constexpr int EXIT_IO = 74;
 constexpr std::size_t MOST_DIAGNOSTICS = 40;
 
 const char* const USAGE =
-    "usage: songc check SONG            check the song, print the report\n"
+    "Usage: songc check SONG            check the song, print the report\n"
     "       songc generate SONG DIR     write DIR/song_data.h and DIR/song_data.cpp\n"
     "       songc verify SONG DIR       check, and that DIR's song data is SONG compiled\n"
-    "       songc binary SONG FILE      write the song data block, byte for byte, to FILE\n";
+    "       songc binary SONG FILE      write the song data block, byte for byte, to FILE\n"
+    "\n";
+
+struct Args {
+    bool help = false;
+    bool version = false;
+};
+
+const cli::Option<Args> OPTIONS[] = {
+    {"--help", "-h", nullptr, "print this help and exit", cli::flag(&Args::help)},
+    {"--version", nullptr, nullptr, "print the version and exit", cli::flag(&Args::version)},
+};
 
 bool readFile(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -87,18 +100,37 @@ bool build(const std::string& path, songc::CompiledSong& song, std::string& repo
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::cerr << USAGE;
+    Args args;
+    std::vector<std::string> words;
+    std::string error;
+    if (!cli::parse<Args>(OPTIONS, argc, argv, args, words, error)) {
+        std::cerr << "songc: " << error << " (see songc --help)\n";
         return EXIT_USAGE;
     }
-    const std::string command = argv[1];
-    const std::string path = argv[2];
-    const bool hasTarget = argc == 4;
-    if (!((command == "check" && argc == 3) ||
-          ((command == "generate" || command == "verify" || command == "binary") && hasTarget))) {
-        std::cerr << USAGE;
+    if (args.help) {
+        std::cout << USAGE << cli::optionLines<Args>(OPTIONS);
+        return 0;
+    }
+    if (args.version) {
+        std::cout << "songc " << SHOW_VERSION << '\n';
+        return 0;
+    }
+    const std::string command = words.empty() ? "" : words[0];
+    const bool known =
+        command == "check" || command == "generate" || command == "verify" || command == "binary";
+    if (!known) {
+        std::cerr << "songc: "
+                  << (command.empty() ? "no command" : "unknown command \"" + command + "\"")
+                  << ": check, generate, verify or binary (see songc --help)\n";
         return EXIT_USAGE;
     }
+    const std::size_t wanted = command == "check" ? 2 : 3;
+    if (words.size() != wanted) {
+        std::cerr << "songc: " << command << " wants "
+                  << (wanted == 2 ? "SONG" : "SONG and a target") << " (see songc --help)\n";
+        return EXIT_USAGE;
+    }
+    const std::string path = words[1];
 
     songc::CompiledSong song;
     std::string report;
@@ -109,7 +141,7 @@ int main(int argc, char** argv) {
         std::cout << report;
         return 0;
     }
-    const std::string target = argv[3];
+    const std::string target = words[2];
     if (command == "binary") {
         const std::string bytes(song.bytes.begin(), song.bytes.end());
         if (!writeFile(target, bytes)) {

@@ -1,0 +1,7 @@
+// What --version prints: the program's version and the versions of the
+// libraries it runs on, as loaded, where a library can tell.
+#pragma once
+
+#include <string>
+
+std::string versionText();

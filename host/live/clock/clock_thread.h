@@ -1,0 +1,35 @@
+// Timer ticks from the monotonic clock, for a run without an audio device: a
+// thread of its own sleeps until each tick is due at the rate the PIT is
+// programmed for, runs the timer interrupt and rings the doorbell. The
+// schedule is kept in whole PIT input cycles, so it never drifts.
+#pragma once
+
+#include "host/live/clock/doorbell.h"
+#include "host/live/clock/tick_due.h"
+#include "platform/machine.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class ClockThread {
+  public:
+    ClockThread(platform::Machine& machine, Doorbell& ticked);
+    ~ClockThread();
+    ClockThread(const ClockThread&) = delete;
+    ClockThread& operator=(const ClockThread&) = delete;
+
+    // When the latest tick was due.
+    const TickDue& tickDue() const { return tickDue_; }
+
+  private:
+    void run();
+
+    platform::Machine& machine_;
+    Doorbell& ticked_;
+    std::mutex mutex_;
+    std::condition_variable stopRequested_;
+    bool stopping_ = false;
+    TickDue tickDue_;
+    std::thread thread_;
+};

@@ -1,0 +1,24 @@
+// The window's events, taken each time the show's thread waits for a tick:
+// key presses go to the show as scan codes, closing the window or quitting
+// from the desktop asks the show to end, and a picture the window lost
+// (exposed, resized, its graphics device reset) is drawn again.
+#pragma once
+
+#include "host/live/input/key_translator.h"
+#include "host/live/video/live_window.h"
+#include "platform/vga.h"
+
+class EventPump {
+  public:
+    // send takes the scan codes of the keys struck in the window.
+    explicit EventPump(KeyTranslator::Send send) : keys_(std::move(send)) {}
+
+    // Handles every event queued for window, redrawing it from vga when it
+    // lost its picture. Returns true when the show was asked to end.
+    bool pump(LiveWindow& window, const platform::Vga& vga);
+
+  private:
+    static bool focusLossQueued();
+
+    KeyTranslator keys_;
+};

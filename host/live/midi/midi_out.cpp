@@ -1,0 +1,109 @@
+#include "host/live/midi/midi_out.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+// RtMidi writes its errors to std::cerr before it throws them; the user gets
+// our one line instead.
+class CerrSilenced {
+  public:
+    CerrSilenced() : saved_(std::cerr.rdbuf(sink_.rdbuf())) {}
+    ~CerrSilenced() { std::cerr.rdbuf(saved_); }
+    CerrSilenced(const CerrSilenced&) = delete;
+    CerrSilenced& operator=(const CerrSilenced&) = delete;
+
+  private:
+    std::ostringstream sink_;
+    std::streambuf* saved_;
+};
+
+} // namespace
+
+std::unique_ptr<MidiOut> MidiOut::open(const std::string& name, const std::string& portName,
+                                       std::string& reason) {
+    CerrSilenced quiet;
+    std::unique_ptr<RtMidiOut> out;
+    try {
+        out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, name);
+    } catch (const RtMidiError&) {
+        reason = "no ALSA sequencer";
+        return nullptr;
+    }
+    try {
+        std::string opened = name;
+        if (portName.empty()) {
+            out->openVirtualPort(name);
+        } else {
+            const unsigned count = out->getPortCount();
+            unsigned index = count;
+            for (unsigned i = 0; i < count && index == count; ++i) {
+                if (out->getPortName(i).find(portName) != std::string::npos) {
+                    index = i;
+                }
+            }
+            if (index == count) {
+                reason = "no MIDI port matches \"" + portName + "\"";
+                return nullptr;
+            }
+            opened = out->getPortName(index);
+            out->openPort(index, name);
+        }
+        return std::unique_ptr<MidiOut>(new MidiOut(std::move(out), opened));
+    } catch (const RtMidiError& e) {
+        reason = e.getMessage();
+        return nullptr;
+    }
+}
+
+MidiOut::MidiOut(std::unique_ptr<RtMidiOut> out, std::string portName)
+    : out_(std::move(out)), portName_(std::move(portName)),
+      messages_(
+          [this](const uint8_t* bytes, std::size_t count) { out_->sendMessage(bytes, count); }) {
+    // With a callback RtMidi no longer throws or prints; a failing port is
+    // told once and MIDI then goes nowhere.
+    out_->setErrorCallback(
+        [](RtMidiError::Type type, const std::string& text, void* self) {
+            auto& midi = *static_cast<MidiOut*>(self);
+            if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING ||
+                midi.failureReported_) {
+                return;
+            }
+            midi.failureReported_ = true;
+            std::fprintf(stderr, "show: MIDI output failed: %s\n", text.c_str());
+        },
+        this);
+    sender_ = std::thread([this] { run(); });
+}
+
+MidiOut::~MidiOut() {
+    stopping_.store(true, std::memory_order_release);
+    queued_.ring();
+    sender_.join();
+}
+
+void MidiOut::midiByte(uint8_t byte) {
+    if (!ring_.push(byte)) {
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+    }
+    queued_.ring();
+}
+
+void MidiOut::run() {
+    uint32_t seen = queued_.rings();
+    for (;;) {
+        uint8_t byte = 0;
+        while (ring_.pop(byte)) {
+            messages_.byte(byte);
+        }
+        if (stopping_.load(std::memory_order_acquire) && ring_.empty()) {
+            return;
+        }
+        seen = queued_.waitPast(seen, std::chrono::milliseconds(100));
+    }
+}

@@ -1,0 +1,52 @@
+// The MIDI device behind the MPU-401: an RtMidi output on the ALSA sequencer,
+// either a virtual port that a synthesiser can be connected to or an existing
+// port. Bytes arrive from the timer interrupt (in the audio callback) or, at
+// start-up and at the end, from the show's thread; either way they only join
+// a lock-free ring, and a thread of our own cuts them into messages and sends
+// them. One writer at a time: see GuardedMidiSink.
+#pragma once
+
+#include "host/live/clock/doorbell.h"
+#include "host/live/midi/byte_ring.h"
+#include "host/live/midi/midi_messages.h"
+#include "platform/mpu401.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+class RtMidiOut;
+
+class MidiOut : public platform::MidiSink {
+  public:
+    // portName empty: a virtual port called name. Otherwise the first existing
+    // port whose name contains portName. nullptr and a one-line reason when
+    // there is no MIDI system or no such port.
+    static std::unique_ptr<MidiOut> open(const std::string& name, const std::string& portName,
+                                         std::string& reason);
+    // Sends what is still queued (the System Reset at the end), then closes.
+    ~MidiOut() override;
+    MidiOut(const MidiOut&) = delete;
+    MidiOut& operator=(const MidiOut&) = delete;
+
+    void midiByte(uint8_t byte) override;
+
+    // What the port is called on the sequencer, for the user to connect to.
+    const std::string& portName() const { return portName_; }
+    uint64_t droppedBytes() const { return dropped_.load(std::memory_order_relaxed); }
+
+  private:
+    MidiOut(std::unique_ptr<RtMidiOut> out, std::string portName);
+    void run();
+
+    std::unique_ptr<RtMidiOut> out_;
+    std::string portName_;
+    ByteRing<4096> ring_;
+    Doorbell queued_;
+    MidiMessages messages_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<uint64_t> dropped_{0};
+    std::atomic<bool> failureReported_{false};
+    std::thread sender_;
+};

@@ -1,0 +1,79 @@
+#include "host/live/video/live_window.h"
+
+#include "host/live/video/gpu_presenter.h"
+#include "host/live/video/picture.h"
+#include "host/live/video/surface_presenter.h"
+
+#include <chrono>
+#include <cstdlib>
+
+std::unique_ptr<LiveWindow> LiveWindow::open(const WindowSettings& settings, std::string& reason) {
+    std::unique_ptr<LiveWindow> w(new LiveWindow);
+    int scale = settings.scale;
+    if (scale == 0) {
+        SDL_Rect usable{0, 0, 2 * SHAPE_WIDTH, 2 * SHAPE_HEIGHT};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        scale = defaultScale(usable.w, usable.h);
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    w->window_ = SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  SHAPE_WIDTH * scale, SHAPE_HEIGHT * scale, flags);
+    if (!w->window_) {
+        reason = SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(w->window_, SHAPE_WIDTH, SHAPE_HEIGHT);
+
+    // A renderer named in SDL_RENDER_DRIVER is used whatever it is.
+    const bool rendererChosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;
+    SDL_Renderer* renderer = nullptr;
+    if (rendererChosen || graphicsDevicePresent()) {
+        renderer = SDL_CreateRenderer(w->window_, -1,
+                                      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
+    if (renderer && !rendererChosen && rendersInSoftware(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    if (renderer) {
+        w->presenter_ = GpuPresenter::create(renderer, reason);
+        w->onCard_ = true;
+    } else {
+        w->presenter_ = SurfacePresenter::create(w->window_, reason);
+    }
+    if (!w->presenter_) {
+        return nullptr;
+    }
+    if (settings.fullscreen) {
+        SDL_ShowCursor(SDL_DISABLE);
+    }
+    // Keys are keys here, not text.
+    SDL_StopTextInput();
+    return w;
+}
+
+LiveWindow::~LiveWindow() {
+    presenter_.reset();
+    if (window_) {
+        SDL_DestroyWindow(window_);
+    }
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void LiveWindow::present(const uint8_t* memory, const std::array<uint8_t, 768>& dac) {
+    const auto start = std::chrono::steady_clock::now();
+    presenter_->present(memory, dac);
+    ++presents_;
+    presentNs_ += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count());
+}
+
+void LiveWindow::toggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+}

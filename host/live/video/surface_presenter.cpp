@@ -1,0 +1,75 @@
+#include "host/live/video/surface_presenter.h"
+
+#include "host/live/video/picture.h"
+
+std::unique_ptr<SurfacePresenter> SurfacePresenter::create(SDL_Window* window,
+                                                           std::string& reason) {
+    // SDL would otherwise put the surface through a renderer of its own.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(window)) {
+        reason = SDL_GetError();
+        return nullptr;
+    }
+    return std::unique_ptr<SurfacePresenter>(new SurfacePresenter(window));
+}
+
+SurfacePresenter::~SurfacePresenter() {
+    if (scratch_) {
+        SDL_FreeSurface(scratch_);
+    }
+}
+
+void SurfacePresenter::present(const uint8_t* memory, const std::array<uint8_t, 768>& dac) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) {
+        return;
+    }
+    const Rect area = letterbox(surface->w, surface->h);
+    if (surface->w != surfaceWidth_ || surface->h != surfaceHeight_) {
+        surfaceWidth_ = surface->w;
+        surfaceHeight_ = surface->h;
+        scaler_.resize(area.w, area.h);
+        if (scratch_) {
+            SDL_FreeSurface(scratch_);
+            scratch_ = nullptr;
+        }
+        if (surface->format->BytesPerPixel != 4) {
+            scratch_ =
+                SDL_CreateRGBSurfaceWithFormat(0, area.w, area.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        }
+    }
+
+    // The four borders around the 4:3 area.
+    const SDL_Rect borders[4] = {{0, 0, surface->w, area.y},
+                                 {0, area.y + area.h, surface->w, surface->h - area.y - area.h},
+                                 {0, area.y, area.x, area.h},
+                                 {area.x + area.w, area.y, surface->w - area.x - area.w, area.h}};
+    SDL_FillRects(surface, borders, 4, SDL_MapRGB(surface->format, 0, 0, 0));
+
+    std::array<uint32_t, 256> colours = dacColours(dac);
+    if (scratch_) {
+        SDL_LockSurface(scratch_);
+        scaler_.scale(memory, colours, static_cast<uint32_t*>(scratch_->pixels),
+                      scratch_->pitch / 4);
+        SDL_UnlockSurface(scratch_);
+        SDL_Rect to{area.x, area.y, area.w, area.h};
+        SDL_BlitSurface(scratch_, nullptr, surface, &to);
+    } else {
+        const uint32_t format = surface->format->format;
+        if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) {
+            for (uint32_t& c : colours) {
+                c = SDL_MapRGB(surface->format, uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c));
+            }
+        }
+        if (SDL_MUSTLOCK(surface)) {
+            SDL_LockSurface(surface);
+        }
+        auto* pixels =
+            static_cast<uint8_t*>(surface->pixels) + area.y * surface->pitch + area.x * 4;
+        scaler_.scale(memory, colours, reinterpret_cast<uint32_t*>(pixels), surface->pitch / 4);
+        if (SDL_MUSTLOCK(surface)) {
+            SDL_UnlockSurface(surface);
+        }
+    }
+    SDL_UpdateWindowSurface(window_);
+}

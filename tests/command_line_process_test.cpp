@@ -1,0 +1,113 @@
+// show and every tool as a user types them: --help and --version on standard
+// output with exit 0; a bad command line one line on standard error, exit 64.
+#include "tests/support/run_show.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+struct Streams {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string captured(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    std::array<char, 256> buffer{};
+    while (pipe && fgets(buffer.data(), buffer.size(), pipe)) {
+        text += buffer.data();
+    }
+    const int raw = pipe ? pclose(pipe) : -1;
+    return text + "\nstatus " + std::to_string(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+}
+
+Streams run(const std::string& program, const std::string& arguments) {
+    const std::string command = program + " " + arguments;
+    std::string out = captured(command + " 2>/dev/null");
+    const std::string err = captured(command + " 2>&1 >/dev/null");
+    const std::size_t cut = out.rfind("\nstatus ");
+    const int status = std::stoi(out.substr(cut + 8));
+    out.resize(cut);
+    return Streams{status, out, err.substr(0, err.rfind("\nstatus "))};
+}
+
+long lines(const std::string& text) {
+    return std::count(text.begin(), text.end(), '\n');
+}
+
+const struct {
+    const char* name;
+    const char* path;
+} PROGRAMS[] = {
+    {"show", SHOW_BINARY},
+    {"fontc", FONTC_BINARY},
+    {"songc", SONGC_BINARY},
+    {"fontsheet", FONTSHEET_BINARY},
+    {"contact_sheet", CONTACT_SHEET_BINARY},
+};
+
+} // namespace
+
+TEST(CommandLineProcess, HelpAndVersionGoToStandardOutputWithExitZero) {
+    for (const auto& program : PROGRAMS) {
+        SCOPED_TRACE(program.name);
+        for (const char* help : {"--help", "-h"}) {
+            const Streams r = run(program.path, help);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(r.out.starts_with(std::string("Usage: ") + program.name)) << r.out;
+            EXPECT_NE(r.out.find("--help, -h"), std::string::npos) << r.out;
+            EXPECT_EQ(r.err, "");
+        }
+        const Streams v = run(program.path, "--version");
+        EXPECT_EQ(v.status, 0);
+        EXPECT_TRUE(v.out.starts_with(std::string(program.name) + " " + SHOW_VERSION + "\n"))
+            << v.out;
+        EXPECT_EQ(v.err, "");
+    }
+}
+
+TEST(CommandLineProcess, ShowsVersionNamesTheLibrariesItRunsOn) {
+    const Streams v = run(SHOW_BINARY, "--version");
+    for (const char* library : {"SDL2 ", "RtMidi ", "libpng ", "AdPlug ", "ALSA library "}) {
+        EXPECT_NE(v.out.find(library), std::string::npos) << library << " in\n" << v.out;
+    }
+}
+
+TEST(CommandLineProcess, ABadCommandLineIsOneLineOnStandardErrorAndExit64) {
+    const struct {
+        const char* program;
+        const char* arguments;
+        const char* says;
+    } cases[] = {
+        {SHOW_BINARY, "--capture /tmp --capture /tmp", "show: option --capture is given twice"},
+        {SHOW_BINARY, "stray", "show: stray argument \"stray\""},
+        {SHOW_BINARY, "--scale=0", "show: --scale wants a whole number"},
+        {SHOW_BINARY, "--png=1 --capture /tmp", "show: option --png takes no value"},
+        {FONTC_BINARY, "", "fontc: wants two files"},
+        {FONTC_BINARY, "--bogus a b", "fontc: unknown option \"--bogus\""},
+        {SONGC_BINARY, "", "songc: no command"},
+        {SONGC_BINARY, "play song.txt", "songc: unknown command \"play\""},
+        {SONGC_BINARY, "check", "songc: check wants SONG"},
+        {FONTSHEET_BINARY, "data", "fontsheet: wants DATA_DIR and OUT_DIR"},
+        {CONTACT_SHEET_BINARY, "dir out.png", "contact_sheet: wants CAPTURE_DIR"},
+        {CONTACT_SHEET_BINARY, "--columns 0 d o.png 1", "contact_sheet: --columns wants"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
+        const Streams r = run(c.program, c.arguments);
+        EXPECT_EQ(r.status, 64);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(lines(r.err), 1) << r.err;
+        EXPECT_TRUE(r.err.starts_with(c.says)) << r.err;
+    }
+}
+
+TEST(CommandLineProcess, FontsheetIntoAFolderItCannotMakeSaysSoInOneLine) {
+    const Streams r = run(FONTSHEET_BINARY, std::string(SOURCE_DIR) + "/data /proc/nope");
+    EXPECT_EQ(r.status, 73);
+    EXPECT_EQ(r.err, "fontsheet: cannot make the folder /proc/nope: No such file or directory\n");
+}

@@ -11,8 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -106,6 +111,40 @@ TEST_F(LiveFaults, ASoundCardLostWhilePlayingHandsTheTicksToTheClockThread) {
     const unsigned long callbacks = std::stoul(out.substr(from, at - from));
     EXPECT_GE(callbacks, 50u) << out;
     EXPECT_LE(callbacks, 200u) << out;
+}
+
+TEST_F(LiveFaults, ASoundCardThatStopsCallingBackHandsTheTicksToTheClockThread) {
+    // SDL's disk driver writing into a FIFO is a sound card that plays as
+    // long as the test reads; once it stops reading, the driver blocks in
+    // its write and the callbacks stop, with nothing reported.
+    const fs::path fifo = dir_.path() / "audio.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096); // a few callbacks' worth, so it blocks soon
+    auto child = start({"--no-midi-device"}, {{"SDL_AUDIODRIVER", "disk"},
+                                              {"SDL_DISKAUDIOFILE", fifo.string()},
+                                              {"LIVE_STANDIN_FRAMES", "150"}});
+    // About a second of sound, then no more.
+    const auto stopReading = std::chrono::steady_clock::now() + 1s;
+    std::vector<char> buffer(1 << 16);
+    std::size_t heard = 0;
+    while (std::chrono::steady_clock::now() < stopReading && child->running()) {
+        const ssize_t n = read(reader, buffer.data(), buffer.size());
+        heard += n > 0 ? std::size_t(n) : 0;
+        std::this_thread::sleep_for(2ms);
+    }
+    const std::optional<int> code = child->wait(30s);
+    close(reader);
+    ASSERT_EQ(code, std::optional<int>(0)) << child->output();
+    EXPECT_GT(heard, 0u);
+    // 150 frames of two ticks at 60 Hz: five seconds, the clock thread
+    // ticking from the stall on.
+    EXPECT_GE(secondsSinceStart(), 4.9);
+    EXPECT_EQ(hostLines(child->output()),
+              std::vector<std::string>{
+                  "show: the audio device stopped calling back; the show goes on silent"})
+        << child->output();
 }
 
 TEST_F(LiveFaults, NoMidiSystemIsOneLineAndTheShowPlaysWithoutTheInterface) {

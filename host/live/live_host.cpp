@@ -5,6 +5,7 @@
 #include "host/live/clock/audio_output.h"
 #include "host/live/clock/clock_thread.h"
 #include "host/live/clock/doorbell.h"
+#include "host/live/clock/stall_watch.h"
 #include "host/live/clock/ticked_audio.h"
 #include "host/live/event_pump.h"
 #include "host/live/guarded_sinks.h"
@@ -21,6 +22,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +44,12 @@ constexpr auto PRESENT_AFTER_TICK = std::chrono::milliseconds(4);
 // Well short of a frame, whatever the clocks say: a tick that comes during
 // the hold only counts towards the next frame.
 constexpr auto LONGEST_HOLD = std::chrono::milliseconds(25);
+// Ten callback periods without a callback, seen for as long again: the sound
+// card has stalled, and the clock thread takes the ticks over.
+constexpr auto AUDIO_STALL_LIMIT = std::chrono::milliseconds(100);
+
+// A stalled sound card given up, kept for its late callbacks.
+AudioOutput* abandonedAudio = nullptr;
 
 // The show's thread side of the host: what happens while the show waits for
 // a tick, and the window that comes and goes with mode 13h.
@@ -100,6 +108,9 @@ class LiveHost : public platform::TickSource {
         }
         if (audioOutput_ && audioOutput_->lost()) {
             audioLost();
+        } else if (audioOutput_ &&
+                   audioStall_.stalled(Clock::now(), audioOutput_->lastCallback())) {
+            audioStalled();
         }
         if (StopSignals::caught().load() != 0) {
             quitWanted_ = true;
@@ -138,13 +149,28 @@ class LiveHost : public platform::TickSource {
     // the next one on, and the show goes on silent.
     void audioLost() {
         closeAudio();
+        clockTakesOver("show: the audio device was lost; the show goes on silent");
+    }
+
+    // The sound card stopped calling back and SDL did not notice: the same,
+    // but the device is given up without closing it, which would wait for
+    // its stalled thread for ever.
+    void audioStalled() {
+        audioOutput_->abandon();
+        timing_.audioClosed(*audioOutput_);
+        // Kept, never freed: a late callback may still come to it.
+        abandonedAudio = audioOutput_.release();
+        clockTakesOver("show: the audio device stopped calling back; the show goes on silent");
+    }
+
+    void clockTakesOver(const std::string& line) {
         {
             platform::InterruptsDisabled cli(machine_.interruptFlag());
             machine_.opl().setSink(nullptr);
         }
         clock_.emplace(machine_, ticked_);
         tickDue_ = &clock_->tickDue();
-        warn("show: the audio device was lost; the show goes on silent");
+        warn(line);
     }
 
     // Said at once while the window is up, else when it opens.
@@ -213,6 +239,7 @@ class LiveHost : public platform::TickSource {
     const TickDue* tickDue_ = nullptr;
     Clock::time_point frameDue_{};
     std::unique_ptr<AudioOutput> audioOutput_;
+    StallWatch audioStall_{AUDIO_STALL_LIMIT};
     std::optional<ClockThread> clock_;
     std::unique_ptr<VideoSystem> video_;
     std::unique_ptr<LiveWindow> window_;
@@ -223,9 +250,7 @@ class LiveHost : public platform::TickSource {
     TimingReport timing_;
 };
 
-} // namespace
-
-int runLive(const Options& options, std::function<int()> show) {
+int playLive(const Options& options, const std::function<int()>& show) {
     const Clock::time_point start = Clock::now();
     const bool timing = timingWanted();
     quietAlsa();
@@ -284,6 +309,21 @@ int runLive(const Options& options, std::function<int()> show) {
     }
     if (const int signal = StopSignals::caught().load()) {
         return 128 + signal;
+    }
+    return code;
+}
+
+} // namespace
+
+int runLive(const Options& options, std::function<int()> show) {
+    const int code = playLive(options, show);
+    if (abandonedAudio != nullptr) {
+        // The stalled sound card's thread may sit on buffered output that
+        // exit() would flush into the stalled device, waiting for ever: the
+        // show has ended in order, so end here with our own streams flushed.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
     }
     return code;
 }

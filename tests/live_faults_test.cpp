@@ -3,6 +3,7 @@
 // The stand-in program (tests/support/live_standin.cpp) plays in a window on
 // a private X server; each fault gets one line and the show goes on or ends
 // in order. (No display at all: tests/live_process_test.cpp.)
+#include "host/options.h"
 #include "tests/support/child_process.h"
 #include "tests/support/standin_window.h"
 #include "tests/support/temp_dir.h"
@@ -155,6 +156,27 @@ TEST_F(LiveFaults, NoMidiSystemIsOneLineAndTheShowPlaysWithoutTheInterface) {
               std::vector<std::string>{
                   "show: no MIDI output (no ALSA sequencer); the MIDI interface is absent"})
         << child->output();
+}
+
+TEST_F(LiveFaults, LosingTheDisplayMidShowEndsItInOrderWithExit69) {
+    auto child = start({"--no-midi-device"}, {});
+    ASSERT_TRUE(pictureShown(*child)) << child->output();
+    // The X server goes away (our own connection first, so this process
+    // lives on).
+    client_.reset();
+    xvfb_.reset();
+    ASSERT_EQ(child->wait(20s), std::optional<int>(EXIT_NO_DISPLAY)) << child->output();
+    // One line of the host's, then the stand-in's own at the end it reached
+    // in order after the one Esc the host gave it: timer removed, music
+    // reset, text mode back.
+    EXPECT_EQ(child->output(), "show: the display was lost; the show ends\n"
+                               "standin: 1 key events\n");
+}
+
+TEST_F(LiveFaults, TheShowPlaysOnAStackOf256KiB) {
+    auto child = start({"--no-midi-device"}, {{"LIVE_STANDIN_FRAMES", "30"}}, "ulimit -s 256");
+    ASSERT_EQ(child->wait(30s), std::optional<int>(0)) << child->output();
+    EXPECT_EQ(child->output(), "standin: 0 key events\n");
 }
 
 TEST_F(LiveFaults, StopSignalsEndTheShowAsEscWouldThenTellBySignal) {

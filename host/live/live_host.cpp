@@ -11,6 +11,7 @@
 #include "host/live/guarded_sinks.h"
 #include "host/live/midi/midi_out.h"
 #include "host/live/timing_report.h"
+#include "host/live/video/display_watch.h"
 #include "host/live/video/live_window.h"
 #include "host/live/video/video_system.h"
 #include "host/stop_signals.h"
@@ -50,6 +51,9 @@ constexpr auto AUDIO_STALL_LIMIT = std::chrono::milliseconds(100);
 
 // A stalled sound card given up, kept for its late callbacks.
 AudioOutput* abandonedAudio = nullptr;
+// The window and video system of a display that went away, never closed.
+LiveWindow* lostWindow = nullptr;
+VideoSystem* lostVideo = nullptr;
 
 // The show's thread side of the host: what happens while the show waits for
 // a tick, and the window that comes and goes with mode 13h.
@@ -97,6 +101,9 @@ class LiveHost : public platform::TickSource {
     const TimingReport& timing() const { return timing_; }
 
     void idleUntilTick() override {
+        if (window_ && displayLost()) {
+            displayGone();
+        }
         if (machine_.idleBeginsFrame() && window_) {
             holdForFrameDue();
             // Display memory and the DAC hold the finished frame now.
@@ -105,6 +112,9 @@ class LiveHost : public platform::TickSource {
         }
         if (window_ && events_.pump(*window_, machine_.vga())) {
             quitWanted_ = true;
+        }
+        if (window_ && displayLost()) {
+            displayGone();
         }
         if (audioOutput_ && audioOutput_->lost()) {
             audioLost();
@@ -221,6 +231,20 @@ class LiveHost : public platform::TickSource {
             std::fprintf(stderr, "%s\n", warning.c_str());
         }
         warnings_.clear();
+    }
+
+    // The X server went away: nothing to show the picture on any more, so
+    // the show ends in order (its music reset as after Esc) and the host
+    // exits as it does without a display.
+    void displayGone() {
+        std::fprintf(stderr, "show: the display was lost; the show ends\n");
+        // Kept, not closed: closing them talks to the server, and SDL's
+        // second connection to it would end the process at once.
+        timing_.windowClosing(*window_);
+        lostWindow = window_.release();
+        lostVideo = video_.release();
+        noDisplay_ = true;
+        quitWanted_ = true;
     }
 
     void closeWindow() {

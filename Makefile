@@ -2,17 +2,19 @@
 #   make run   - install what is missing, build, and play the show in a window
 #   make test  - install what is missing, build, and run every test
 #   make bench - install what is missing, build, and print the table of performance figures
+#   make package - install what is missing, build, and make the .deb in $(BUILD)/
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 WERROR     := $(if $(CI),ON,OFF)
 
 PACKAGES := cmake ninja-build pkg-config g++ make libsdl2-dev libadplug-dev librtmidi-dev \
-            libpng-dev libgtest-dev libbenchmark-dev xvfb xauth ffmpeg time
+            libpng-dev libgtest-dev libbenchmark-dev xvfb xauth ffmpeg time man-db \
+            tesseract-ocr tesseract-ocr-eng
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize test-tsan determinism golden bench fuzz clean
+.PHONY: all deps configure build run package test test-sanitize test-tsan determinism golden ocr bench fuzz clean
 
 all: build
 
@@ -34,8 +36,13 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	cd data && ../$(BUILD)/show $(ARGS)
+# Only the show and what it needs; it finds data/8x8.fnt from the build tree.
+run: configure
+	cmake --build $(BUILD) --target show -j $(JOBS)
+	$(BUILD)/show $(ARGS)
+
+package: build
+	cd $(BUILD) && cpack
 
 # The suite, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the live host under ThreadSanitizer.
@@ -66,6 +73,11 @@ determinism: build
 golden: build
 	GOLDEN_UPDATE=1 $(BUILD)/tests/show_tests --gtest_filter='Runs/Golden.*'
 	@git --no-pager diff --stat --exit-code -- tests/golden && echo "golden: the digests did not change" || true
+
+# The title and the three pages of a capture read back by tesseract, with each
+# one's character accuracy; the pictures and readings land in build/ocr.
+ocr: build
+	tools/ocr_pages/ocr_show.sh $(BUILD)/show $(BUILD)/tools/ocr_pages/ocr_pages data $(BUILD)/ocr
 
 # Kernels, scene frames, captures and a whole show live under Xvfb, as one table.
 bench: build

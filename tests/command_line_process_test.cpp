@@ -48,6 +48,7 @@ const struct {
     {"songc", SONGC_BINARY},
     {"fontsheet", FONTSHEET_BINARY},
     {"contact_sheet", CONTACT_SHEET_BINARY},
+    {"ocr_pages", OCR_PAGES_BINARY},
 };
 
 } // namespace
@@ -95,6 +96,8 @@ TEST(CommandLineProcess, ABadCommandLineIsOneLineOnStandardErrorAndExit64) {
         {FONTSHEET_BINARY, "data", "fontsheet: wants DATA_DIR and OUT_DIR"},
         {CONTACT_SHEET_BINARY, "dir out.png", "contact_sheet: wants CAPTURE_DIR"},
         {CONTACT_SHEET_BINARY, "--columns 0 d o.png 1", "contact_sheet: --columns wants"},
+        {OCR_PAGES_BINARY, "capture", "ocr_pages: wants CAPTURE_DIR and OUT_DIR"},
+        {OCR_PAGES_BINARY, "--threshold 16 c o", "ocr_pages: --threshold wants"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.arguments);

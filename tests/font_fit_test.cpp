@@ -78,6 +78,16 @@ class FontFitTest : public TextTest {
         return true;
     }
 
+    // Where drawTextBlock's pen stands before glyph k of the line, in pixels.
+    double penX(const std::string& line, std::size_t k) const {
+        double x = PAGE_POSITION.x / 65536.0;
+        for (std::size_t i = 0; i < k; ++i) {
+            const uint8_t* g = fontGlyph(font, static_cast<uint8_t>(line[i]));
+            x += (g ? g[1] : 0) * (PAGE_SCALE.x / 65536.0) + BLOCK_LETTER_GAP / 65536.0;
+        }
+        return x;
+    }
+
     // The line's glyphs drawn at their places, as the morphs leave them.
     void drawLine(const char* line, FixedPoint position, FixedPoint scale) {
         TextSprite sprite{};
@@ -122,7 +132,7 @@ TEST_F(FontFitTest, ShippedFontLoadsInTheShowsHeapAndHasEveryCodeTheShowDraws) {
     }
 }
 
-TEST_F(FontFitTest, ScrollerPagesStayOnTheScreenWithTheirLinesCentredAlike) {
+TEST_F(FontFitTest, ScrollerPagesStayOnTheScreenWithTheirLinesWherePaddingPutsThem) {
     for (const std::string& page : scrollerPages()) {
         EXPECT_TRUE(keepsAwayFromTheEdges(
             [&](int d) {
@@ -134,16 +144,63 @@ TEST_F(FontFitTest, ScrollerPagesStayOnTheScreenWithTheirLinesCentredAlike) {
         EXPECT_GE(whole.left, 10);
         EXPECT_LE(whole.right, 309);
 
-        // Padded to one length, each line's words sit where its padding puts
-        // them: off the page's centre by half the difference of the spaces.
-        const double pitch = 4 * PAGE_SCALE.x / 65536.0 + BLOCK_LETTER_GAP / 65536.0;
-        const double pageCentre = PAGE_POSITION.x / 65536.0 + pageLines(page)[0].size() * pitch / 2;
+        // Each line's words sit where its padding and their advances put
+        // them: the ink's centre is the centre of the pens from its first to
+        // its last glyph that is not a space.
         for (const std::string& line : pageLines(page)) {
             drawTextBlock(line.c_str(), PAGE_POSITION, PAGE_SCALE, PAGE_REPEATS);
-            const std::size_t lead = line.find_first_not_of(' ');
-            const std::size_t trail = line.size() - 1 - line.find_last_not_of(' ');
-            const double expected = pageCentre + (double(lead) - double(trail)) * pitch / 2;
-            EXPECT_NEAR(ink().centreX(), expected, 6.0) << "'" << line << "'";
+            const std::size_t first = line.find_first_not_of(' ');
+            const std::size_t last = line.find_last_not_of(' ');
+            const double left = penX(line, first);
+            const double right = penX(line, last + 1);
+            EXPECT_NEAR(ink().centreX(), (left + right) / 2, 6.0) << "'" << line << "'";
+        }
+    }
+}
+
+// The point of the font's shapes: at every scale the show draws text, the
+// dots of one letter keep clear of the next letter's by whole pixels, so that
+// the glow leaves a gap between them. Each glyph is drawn alone at its place
+// in the line, without glow, and its columns of dots are compared with its
+// neighbour's.
+TEST_F(FontFitTest, NeighbouringLettersKeepAClearGapAtEveryScaleOfTheShow) {
+    struct Text {
+        std::string line;
+        FixedPoint scale;
+        Fixed gap; // extra pen advance after each glyph
+    };
+    std::vector<Text> texts;
+    for (const std::string& page : scrollerPages()) {
+        for (const std::string& line : pageLines(page)) {
+            texts.push_back({line, PAGE_SCALE, BLOCK_LETTER_GAP});
+        }
+    }
+    texts.push_back({TITLE, TITLE_SCALE, 0});
+    for (const std::string& line : greetingLines()) {
+        texts.push_back({line, GREETING_SCALE, 0});
+    }
+    for (const Text& t : texts) {
+        Fixed pen = 20 << 16;
+        Box previous;
+        char previousChar = ' ';
+        for (char c : t.line) {
+            std::fill(text.begin(), text.end(), 0);
+            GlyphSprite sprite{};
+            const int16_t advance = setGlyph(
+                static_cast<uint8_t>(c), FixedPoint{pen - (20 << 16), 20 << 16}, t.scale, sprite);
+            ASSERT_GT(advance, 0) << "code " << int(static_cast<uint8_t>(c));
+            drawGlyph(sprite);
+            const Box box = ink();
+            const bool symbol = static_cast<uint8_t>(c) < 0x20 || static_cast<uint8_t>(c) > 0x7E;
+            if (box.right >= 0 && previous.right >= 0 && !symbol) {
+                EXPECT_GE(box.left - previous.right - 1, 3)
+                    << "'" << previousChar << c << "' in '" << t.line << "'";
+            }
+            if (box.right >= 0 || c == ' ') {
+                previous = symbol ? Box{} : box;
+                previousChar = c;
+            }
+            pen += advance * t.scale.x + t.gap;
         }
     }
 }

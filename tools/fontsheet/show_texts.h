@@ -30,8 +30,10 @@ inline const int16_t PAGE_REPEATS = warpScenes[0].textBlock.repeats;
 inline const char* const TITLE = OPENING_TITLE;
 constexpr FixedPoint TITLE_SCALE = TITLE_TARGET_SCALE;
 
-// Every line the greetings show, in order, and last the widest line 20
-// characters can make, so a future text is known to fit.
+// Every line the greetings show, in order, and last a line of 20 of the
+// widest letters of the common 5-unit advance, so a future text of such
+// letters is known to fit (m, w, M, W and @ take 6 units: a line may hold a
+// few of them among narrower letters, as the show's own lines do).
 inline std::vector<std::string> greetingLines() {
     std::vector<std::string> lines;
     std::string line;
@@ -48,7 +50,7 @@ inline std::vector<std::string> greetingLines() {
             line += *p;
         }
     }
-    lines.emplace_back(20, 'W');
+    lines.emplace_back(20, 'H');
     return lines;
 }
 constexpr FixedPoint GREETING_SCALE = GREETINGS_LINE_SCALE;

@@ -49,6 +49,8 @@ constexpr auto LONGEST_HOLD = std::chrono::milliseconds(25);
 // card has stalled, and the clock thread takes the ticks over.
 constexpr auto AUDIO_STALL_LIMIT = std::chrono::milliseconds(100);
 
+constexpr const char* DISPLAY_LOST = "show: the display was lost; the show ends";
+
 // A stalled sound card given up, kept for its late callbacks.
 AudioOutput* abandonedAudio = nullptr;
 // The window and video system of a display that went away, never closed.
@@ -101,20 +103,25 @@ class LiveHost : public platform::TickSource {
     const TimingReport& timing() const { return timing_; }
 
     void idleUntilTick() override {
+        const bool frameBegins = machine_.idleBeginsFrame();
         if (window_ && displayLost()) {
             displayGone();
         }
-        if (machine_.idleBeginsFrame() && window_) {
-            holdForFrameDue();
-            // Display memory and the DAC hold the finished frame now.
-            window_->present(machine_.vga().memory(), machine_.vga().dac());
-            timing_.framePresented();
-        }
-        if (window_ && events_.pump(*window_, machine_.vga())) {
-            quitWanted_ = true;
-        }
-        if (window_ && displayLost()) {
-            displayGone();
+        if (window_) {
+            try {
+                const DisplayCalls calls;
+                if (frameBegins) {
+                    holdForFrameDue();
+                    // Display memory and the DAC hold the finished frame now.
+                    window_->present(machine_.vga().memory(), machine_.vga().dac());
+                    timing_.framePresented();
+                }
+                if (events_.pump(*window_, machine_.vga())) {
+                    quitWanted_ = true;
+                }
+            } catch (const DisplayGone&) {
+                displayGone();
+            }
         }
         if (audioOutput_ && audioOutput_->lost()) {
             audioLost();
@@ -226,6 +233,7 @@ class LiveHost : public platform::TickSource {
             machine_.mpu().setSink(nullptr);
             return;
         }
+        watchDisplay(window_->handle(), DISPLAY_LOST, EXIT_NO_DISPLAY);
         timing_.windowOpened();
         for (const std::string& warning : warnings_) {
             std::fprintf(stderr, "%s\n", warning.c_str());
@@ -237,7 +245,7 @@ class LiveHost : public platform::TickSource {
     // the show ends in order (its music reset as after Esc) and the host
     // exits as it does without a display.
     void displayGone() {
-        std::fprintf(stderr, "show: the display was lost; the show ends\n");
+        std::fprintf(stderr, "%s\n", DISPLAY_LOST);
         // Kept, not closed: closing them talks to the server, and SDL's
         // second connection to it would end the process at once.
         timing_.windowClosing(*window_);
@@ -248,6 +256,9 @@ class LiveHost : public platform::TickSource {
     }
 
     void closeWindow() {
+        if (window_ && displayLost()) {
+            displayGone();
+        }
         if (window_) {
             timing_.windowClosing(*window_);
         }

@@ -2,35 +2,65 @@
 
 #include <SDL2/SDL_syswm.h>
 
-#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
-std::atomic<bool> lost{false};
+int connection = -1;
+const char* lastWords = "";
+int exitCode = 1;
+// Only the show's thread uses the window.
+bool mayThrow = false;
 
-// Instead of Xlib's line: the host says it in its own words.
-int noteIoError(Display*) {
-    lost.store(true);
+// Said by the host, not by Xlib.
+int quietIoError(Display*) {
     return 0;
 }
 
-// Instead of exit(1): returning leaves the connection marked broken.
-void keepRunning(Display*, void*) {
-    lost.store(true);
+// Called by Xlib where its default would exit(1); it must not return.
+void endAtOnce(Display*, void*) {
+    if (mayThrow) {
+        mayThrow = false;
+        throw DisplayGone{};
+    }
+    const std::size_t n = std::strlen(lastWords);
+    if (::write(STDERR_FILENO, lastWords, n) < 0 || ::write(STDERR_FILENO, "\n", 1) < 0) {
+        // Nowhere to say it: the exit code still tells.
+    }
+    ::_exit(exitCode);
 }
 
 } // namespace
 
-void watchDisplay(SDL_Window* window) {
+void watchDisplay(SDL_Window* window, const char* words, int code) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
         return;
     }
-    XSetIOErrorHandler(noteIoError);
-    XSetIOErrorExitHandler(info.info.x11.display, keepRunning, nullptr);
+    lastWords = words;
+    exitCode = code;
+    connection = ConnectionNumber(info.info.x11.display);
+    XSetIOErrorHandler(quietIoError);
+    XSetIOErrorExitHandler(info.info.x11.display, endAtOnce, nullptr);
 }
 
 bool displayLost() {
-    return lost.load();
+    if (connection < 0) {
+        return false;
+    }
+    // A hang-up shows even behind events still unread.
+    pollfd p{connection, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+DisplayCalls::DisplayCalls() {
+    mayThrow = true;
+}
+
+DisplayCalls::~DisplayCalls() {
+    mayThrow = false;
 }

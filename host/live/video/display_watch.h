@@ -1,14 +1,31 @@
 // The X server going away while the show plays (its machine shut down, an
-// ssh connection's forwarding dropped): Xlib would print its own line and
-// end the process with exit code 1 at its next call. Watched, the loss is
-// only noted; Xlib leaves the connection unusable, its calls do nothing,
-// and the host ends the show in order.
+// ssh connection's forwarding dropped). Unwatched, Xlib prints its own line
+// and ends the process with exit code 1 at its next call.
+//
+// Watched, the host asks displayLost() before each use of the window: a
+// connection the server has hung up is seen there, before any call. Should
+// Xlib meet the hang-up first, in the middle of a call made inside a
+// DisplayCalls scope, DisplayGone is thrown out of that call instead (the
+// display is never used again after it, so Xlib's state does not matter).
+// Anywhere else the process ends at once with the host's line and code.
 #pragma once
 
 #include <SDL2/SDL.h>
 
 // Watches the X display window is on; nothing for other video drivers.
-void watchDisplay(SDL_Window* window);
+// lastWords and exitCode are for an end outside a DisplayCalls scope.
+void watchDisplay(SDL_Window* window, const char* lastWords, int exitCode);
 
-// True once the watched display's connection is gone.
+// True once the watched display's connection is hung up.
 bool displayLost();
+
+struct DisplayGone {};
+
+// While one lives, a lost connection found by Xlib throws DisplayGone.
+class DisplayCalls {
+  public:
+    DisplayCalls();
+    ~DisplayCalls();
+    DisplayCalls(const DisplayCalls&) = delete;
+    DisplayCalls& operator=(const DisplayCalls&) = delete;
+};

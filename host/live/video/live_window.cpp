@@ -1,6 +1,5 @@
 #include "host/live/video/live_window.h"
 
-#include "host/live/video/display_watch.h"
 #include "host/live/video/gpu_presenter.h"
 #include "host/live/video/picture.h"
 #include "host/live/video/surface_presenter.h"
@@ -27,7 +26,6 @@ std::unique_ptr<LiveWindow> LiveWindow::open(const WindowSettings& settings, std
         return nullptr;
     }
     SDL_SetWindowMinimumSize(w->window_, SHAPE_WIDTH, SHAPE_HEIGHT);
-    watchDisplay(w->window_);
 
     // A renderer named in SDL_RENDER_DRIVER is used whatever it is.
     const bool rendererChosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;

@@ -34,6 +34,7 @@ class LiveWindow {
     // The graphics device was reset: its textures must be made anew.
     void rebuild() { presenter_->rebuild(); }
 
+    SDL_Window* handle() const { return window_; }
     // Which presenter, for the timing report.
     const char* presenterName() const { return onCard_ ? "renderer" : "window surface"; }
     bool vsync() const { return presenter_->vsync(); }

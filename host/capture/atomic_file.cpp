@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -42,6 +43,10 @@ void AtomicFile::writeAll(const char* data, std::size_t bytes, uint64_t offset) 
 
 void AtomicFile::flush() {
     writeAll(buffer_.get(), used_, flushed_);
+    // The disk starts on what was written at once, so the fsync at the end
+    // waits only for the last of it. (A hint: a failure shows at the fsync.)
+    ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(used_),
+                      SYNC_FILE_RANGE_WRITE);
     flushed_ += used_;
     used_ = 0;
 }

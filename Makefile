@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Two commands do everything on a fresh Debian machine:
 #   make run   - install what is missing, build, and play the show in a window
 #   make test  - install what is missing, build, and run every test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Times the per-frame kernels beside a 64 KiB memcpy and prints each as a
 // multiple of it, so the figures travel between machines.
 #include "raster/filters.h"

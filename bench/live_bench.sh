@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Times a whole live show under a private X server with SDL's dummy audio
 # driver: processor time over wall time for the whole process, beside what
 # the FM emulator alone took for the same seconds of audio in the same run;

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Every performance figure of the show measured in one run on this machine,
 # printed as one Markdown table with the goal beside each figure.
 #

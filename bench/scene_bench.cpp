@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Times each frame's drawing over whole shows in virtual time and reports,
 // per scene, the median and the 99th percentile of a frame's cost.
 //

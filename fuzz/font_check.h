@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the font loader promises for any bytes at all, shared by the fuzzer
 // and the tests that replay its findings: it refuses them, leaving the font
 // empty, nothing allocated and no file open, or it loads a font whose every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // libFuzzer target: any bytes as "8x8.fnt". The loader must keep the promise
 // fontLoadBrokenPromise checks; a broken one aborts, so libFuzzer keeps the
 // input as a crash artifact.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A command line read against a table of options, the way people type one:
 // `--opt VALUE` and `--opt=VALUE` both work, each option at most once, `--`
 // ends the options, and every word that is no option is handed back in order

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which folder the DOS stand-in sees as its current directory, the one the
 // show reads 8x8.fnt from: --data DIR, else the current folder when it holds
 // the font, else the installed data folder, else a build tree's data/.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The FM chip's sound: the Nuked OPL3 core (through libadplug's CNemuopl),
 // which starts in its OPL2-compatible mode. Register writes go in as an
 // OplSink; samples come out as interleaved 16-bit stereo.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // show: the command line, then the chosen host runs the show.
 #include "host/capture/capture_host.h"
 #include "host/data_folder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/options.h"
 
 #include "host/capture/video_container.h"
@@ -46,6 +47,10 @@ const cli::Option<Options> OPTIONS[] = {
      cli::flag(&Options::noAudio)},
     {"--video", nullptr, "FILE", "also encode a video with sound (needs ffmpeg; .mp4, .mkv, ...)",
      applyVideo},
+    {"--video-scale", nullptr, "N", "video size 320N x 240N, 1 to 8 (default 5: 1600x1200)",
+     cli::number(&Options::videoScale, "--video-scale", 1u, 8u)},
+    {"--video-crf", nullptr, "N", "video quality, 0 to 51, lower is better (default 18)",
+     cli::number(&Options::videoCrf, "--video-crf", 0, 51)},
     {"--png", nullptr, nullptr, "also write every frame as a PNG", cli::flag(&Options::png)},
     {"--data", nullptr, "DIR", "the folder that holds 8x8.fnt (the show's current folder)",
      cli::text(&Options::dataDir, "--data")},
@@ -102,6 +107,10 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
     }
     if (!stray.empty()) {
         error = "stray argument \"" + stray.front() + "\": show takes options only";
+        return false;
+    }
+    if (options.videoFile.empty() && (options.videoScale != 0 || options.videoCrf >= 0)) {
+        error = "--video-scale and --video-crf go with --video FILE";
         return false;
     }
     const bool capture = !options.captureDir.empty();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line: which host runs the show and how the stand-ins are set up.
 #pragma once
 
@@ -18,9 +19,11 @@ struct Options {
     std::string captureDir;        // empty: the live host
     std::vector<ScriptedKey> keys; // capture only
     bool noAudio = false;
-    std::string videoFile; // capture only
-    bool png = false;      // capture only
-    std::string dataDir;   // empty: found as --help says
+    std::string videoFile;   // capture only
+    uint32_t videoScale = 0; // with --video: 320N x 240N; 0: the encoder's default
+    int videoCrf = -1;       // with --video: x264's quality; -1: the encoder's default
+    bool png = false;        // capture only
+    std::string dataDir;     // empty: found as --help says
     uint32_t dosMemoryKiB = 640;
     bool noMidiDevice = false;
     std::string midiPort; // live only; empty: a virtual port

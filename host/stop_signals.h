@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The signals that ask the show to stop, for both hosts: SIGHUP (the
 // terminal closed, the ssh session dropped), SIGINT, SIGQUIT and SIGTERM are
 // noted, and the host ends in order at its next chance, removing what is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One schedule of timer ticks in audio samples for both hosts, in whole
 // numbers: samples per tick = divisor x rate / 1,193,182, the remainder
 // carried to the next tick, so the long-run rate is exact and tick n starts

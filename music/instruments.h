@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Instruments on channels: a channel given an instrument gets its MIDI
 // program at once and its FM voice in the register image. The carrier's
 // level becomes the channel's loudness; the carrier itself stays silent until

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // MIDI out through an MPU-401 in UART mode. Every wait for the interface is
 // bounded, and the first one that times out switches waiting off for good,
 // so a missing interface costs one wait in the whole run.

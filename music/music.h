@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tune player: what the rest of the show may use. Start-up calls
 // musicReset and then loadInstruments before the timer is installed; the
 // timer interrupt calls musicTick on every tick; shutdown calls musicReset

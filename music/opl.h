@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The OPL2's register image and the only way to its ports. The player changes
 // oplImage; once a tick oplFlush sends the registers that differ from what
 // was last written.

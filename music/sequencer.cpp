@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "music/sequencer.h"
 
 #include "music/instruments.h"

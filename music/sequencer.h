@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The song's player: four tracks of events read from the song data block,
 // advanced one tick at a time from the timer interrupt.
 #pragma once

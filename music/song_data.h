@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The show's tune, compiled from music/song.txt by tools/songc: do not edit.
 // After changing the tune: cmake --build build --target song_data
 #pragma once

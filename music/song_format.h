@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a song data block is made of: the instrument records at its head, the
 // event bytes of the tracks, and the track records at its end. The show's
 // player and the song compiler in tools/songc both build on these.

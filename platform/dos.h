@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS services: memory blocks in paragraphs out of a configurable amount of
 // conventional memory, the interrupt vector table, and line output.
 #pragma once

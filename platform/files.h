@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Read-only files by name, relative to the DOS current directory (by
 // default the process's own; the host may choose another). A file can
 // also be provided from memory under a name (fuzzers and tests), which then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's own heap: a fixed arena (32,000 bytes, as the show was built
 // with), first fit, no per-block overhead; blocks start on 4-byte
 // boundaries. The largest free block is what a caller may still get in one

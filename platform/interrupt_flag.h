@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The processor's interrupt flag, shared by the show's thread and whatever
 // thread delivers timer ticks. Clearing it is taking a lock; like CLI, taking
 // it again on the same thread changes nothing, and one STI gives it back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 8042 keyboard controller (data 60h, status 64h) and the system control
 // port 61h. Scan codes wait in the controller, oldest first, while IRQ1 is
 // masked; while it is open the BIOS takes them and the show never sees them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The stand-in PC: the port bus with its devices, DOS, the heap, files and
 // the interrupt flag. One machine is installed at a time; the free functions
 // of platform/pc.h act on it.

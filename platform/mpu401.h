@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An MPU-401 in UART mode: status/command at 331h, data at 330h. It answers
 // each command with an acknowledge byte (FEh); in UART mode every data byte
 // goes to the MIDI sink. An absent interface owns no ports, so its status

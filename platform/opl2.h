@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The OPL2 FM chip's two ports: register select at 388h, data at 389h. Every
 // complete write goes to a sink: a recorder here, an emulator in the hosts.
 #pragma once

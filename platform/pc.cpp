@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The show's view of the PC, served by the installed machine.
 #include "platform/pc.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC as the show sees it: everything the show's code may ask of the
 // outside world. Each call is served by the machine installed with
 // platform::install (platform/machine.h); nothing here knows which host runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 8259 interrupt controller: end of interrupt and the mask register.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Channel 0 of the programmable interval timer: its divisor sets the tick rate.
 #pragma once
 

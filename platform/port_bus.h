@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The I/O port bus: each port belongs to at most one device, and a test can
 // watch every access in order.
 #pragma once

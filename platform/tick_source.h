@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whatever delivers timer ticks: an audio callback, a clock thread, or
 // virtual time. The show's wait for a tick ends up here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The VGA as far as the show uses it: mode set, display memory, the DAC's
 // write (and read) ports, and port 3C0h, which the music reads as a delay.
 #pragma once

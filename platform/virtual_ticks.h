@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Virtual time: a wait for a tick delivers the next tick at once. Tests and
 // the capture host run the show on it as fast as the processor goes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // decayBlur: each pixel becomes the mean of its four neighbours less a
 // quarter. The pass is serial along a row (the left neighbour is already
 // new) and from row to row (so is the lower one), so it is run along

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Filters over whole layers: the soft blur of the background generator, the
 // decaying blur that makes text glow and fade, and the shimmering row copy.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fixed-point numbers: 16 integer bits over 16 fraction bits.
 #pragma once
 

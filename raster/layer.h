@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Layers: 64 KiB byte planes addressed with wrapping 16-bit offsets, the
 // video page, the shared draw target, and the operations on whole layers.
 #pragma once

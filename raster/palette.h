@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The palette engine: the current palette in 8.8 fixed point, fades carried
 // out one frame at a time, and the DAC uploads; plus the palette that shows
 // composed pixels with their high nibble as red and their low nibble as blue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The show's one pseudo-random generator: 16-bit, fixed start, never reseeded,
 // so every run draws the same sequence.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The last scene: greetings one line at a time, each flying in large and
 // shrinking into place, over a polar warp of text and stars, then black.
 #pragma once

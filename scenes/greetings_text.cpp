@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The greetings: who is greeted and how to reach us.
 #include "scenes/greetings.h"
 

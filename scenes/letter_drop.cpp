@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "scenes/letter_drop.h"
 
 #include "raster/filters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Credits in symbols: eleven glyphs of the font fall one after another into
 // a tunnel of streaming stars, leaving glowing outlines behind.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The first scene: the starfield shivers in from black, the title flies in
 // letter by letter and glows, then title and stars turn and zoom into white.
 #pragma once

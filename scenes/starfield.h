@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The background behind every scene: dim stars and faint clouds of dust,
 // drawn from the random generator into textLayer and copied to backLayer.
 #pragma once

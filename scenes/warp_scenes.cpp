@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The three warp scroller scenes: their quads, pages and lengths.
 #include "scenes/warp_scroller.h"
 

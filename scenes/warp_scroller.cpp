@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "scenes/warp_scroller.h"
 
 #include "raster/layer.h"

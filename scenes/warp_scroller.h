@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Three scenes of one kind: a still page of glowing text over a starfield
 // that streams through a bent view. A constant record tells them apart.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The show's time base and its only input: the 60 Hz timer interrupt, the
 // frame wait of two ticks, and the keyboard poll once per frame.
 #pragma once

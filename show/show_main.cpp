@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "show/show_main.h"
 
 #include "music/music.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program entry: start-up, the scenes in their fixed order, shutdown.
 #pragma once
 

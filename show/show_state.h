@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the program entry owns for the whole run: the three layers, their
 // blocks, and the font.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole-show captures by the real program do not depend on how its threads
 // are scheduled: run on one core, on two and on every core the machine
 // lets us use, they give the same bytes in every file.

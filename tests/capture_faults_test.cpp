@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The capture as a user meets the outside world's faults: a folder it may
 // not write, a disk that fills up while it writes, the stop signals. The
 // real program each time; it ends with its own code, says why in one line,

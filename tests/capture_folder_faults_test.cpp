@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The capture folder as others leave it: links planted at temporary names by
 // another user, an older capture that a failed run must keep, a folder at one
 // of a capture's names, a capture folder moved while the run writes, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The capture host around a stand-in show whose every frame, register write
 // and MIDI byte is known, so each file can be checked exactly.
 #include "host/capture/capture_host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real show through the capture host, and the capture as a user runs it
 // from the command line.
 #include "host/capture/capture_host.h"
@@ -137,37 +138,47 @@ TEST(CaptureCommandLine, VideoWithoutFfmpegFailsBeforeAnyWork) {
     EXPECT_FALSE(fs::exists(dir.path() / "show.mp4"));
 }
 
-TEST(CaptureVideo, IsThirtyFramesASecondAt1600By1200WithTheSound) {
+TEST(CaptureVideo, IsThirtyFramesASecondAt320NBy240NWithTheSound) {
     if (VideoEncoder::findOnPath("ffmpeg").empty() || VideoEncoder::findOnPath("ffprobe").empty()) {
         GTEST_SKIP() << "ffmpeg is not installed";
     }
-    TempDir dir;
-    fs::create_directories(dir.path() / "out");
-    Options options;
-    options.captureDir = (dir.path() / "out").string();
-    options.videoFile = (dir.path() / "show.mp4").string();
-    ASSERT_EQ(runCapture(options, [] { return stand_in::show(12); }), stand_in::EXIT_CODE);
-    const std::string probe = "ffprobe -v error -count_frames -show_entries "
-                              "stream=codec_name,width,height,r_frame_rate,nb_read_frames,"
-                              "sample_rate,channels -of compact " +
-                              (dir.path() / "show.mp4").string() + " 2>&1";
-    FILE* pipe = popen(probe.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string streams;
-    std::array<char, 256> buffer{};
-    while (fgets(buffer.data(), buffer.size(), pipe)) {
-        streams += buffer.data();
-    }
-    pclose(pipe);
-    // 24 ticks and one more: 19,998 samples, 12.5 video frames, so 13.
-    const uint64_t videoFrames = VideoEncoder::videoFrames(tickSample(25, 48000));
-    EXPECT_EQ(videoFrames, 13u);
-    EXPECT_TRUE(contains(streams, "codec_name=h264|width=1600|height=1200|r_frame_rate=30/1|"
-                                  "nb_read_frames=" +
-                                      std::to_string(videoFrames)))
-        << streams;
-    EXPECT_TRUE(contains(streams, "codec_name=aac|sample_rate=48000|channels=2")) << streams;
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-        EXPECT_FALSE(contains(e.path().filename().string(), ".part")) << e.path();
+    const struct {
+        uint32_t scale; // 0: the default
+        int crf;
+        const char* size;
+    } cases[] = {{0, -1, "width=1600|height=1200"}, {2, 30, "width=640|height=480"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        TempDir dir;
+        fs::create_directories(dir.path() / "out");
+        Options options;
+        options.captureDir = (dir.path() / "out").string();
+        options.videoFile = (dir.path() / "show.mp4").string();
+        options.videoScale = c.scale;
+        options.videoCrf = c.crf;
+        ASSERT_EQ(runCapture(options, [] { return stand_in::show(12); }), stand_in::EXIT_CODE);
+        const std::string probe = "ffprobe -v error -count_frames -show_entries "
+                                  "stream=codec_name,width,height,r_frame_rate,nb_read_frames,"
+                                  "sample_rate,channels -of compact " +
+                                  (dir.path() / "show.mp4").string() + " 2>&1";
+        FILE* pipe = popen(probe.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string streams;
+        std::array<char, 256> buffer{};
+        while (fgets(buffer.data(), buffer.size(), pipe)) {
+            streams += buffer.data();
+        }
+        pclose(pipe);
+        // 24 ticks and one more: 19,998 samples, 12.5 video frames, so 13.
+        const uint64_t videoFrames = VideoEncoder::videoFrames(tickSample(25, 48000));
+        EXPECT_EQ(videoFrames, 13u);
+        EXPECT_TRUE(contains(
+            streams, std::string("codec_name=h264|") + c.size +
+                         "|r_frame_rate=30/1|nb_read_frames=" + std::to_string(videoFrames)))
+            << streams;
+        EXPECT_TRUE(contains(streams, "codec_name=aac|sample_rate=48000|channels=2")) << streams;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            EXPECT_FALSE(contains(e.path().filename().string(), ".part")) << e.path();
+        }
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The capture's pieces on their own: the byte-stream and wait encodings, the
 // all-or-nothing files, the ring between threads and the video's frame
 // sampling.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // show and every tool as a user types them: --help and --version on standard
 // output with exit 0; a bad command line one line on standard error, exit 64.
 #include "tests/support/run_show.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The shipped font: it loads, has every character the show draws, and every
 // text of the show laid out with it stays on the screen.
 #include "tests/support/text_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/font_fixture.h"
 #include "tests/support/text_fixture.h"
 #include "text/glyph_sprite.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pictures and sounds pinned: whole-show captures along a few key paths,
 // digested scene by scene and compared with tests/golden/<run>.txt. A run
 // with GOLDEN_UPDATE=1 in the environment (`make golden`) writes those

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The greetings scene on its own, with texts made for the test.
 #include "scenes/greetings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Literal, slow forms of the per-pixel kernels, written step by step from
 // their definitions, for the fast ones to be checked against.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/input/key_translator.h"
 #include "host/live/input/scan_codes.h"
 

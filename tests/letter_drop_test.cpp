@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The letter-drop scene on its own.
 #include "scenes/letter_drop.h"
 

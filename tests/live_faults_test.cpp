@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live host as the outside world lets it down: no sound card, a sound
 // card that goes while the show plays, no MIDI system, the stop signals.
 // The stand-in program (tests/support/live_standin.cpp) plays in a window on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live host as a user meets it with no display at all.
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live host in a real window on a private X server, with SDL's dummy
 // audio driver, running the stand-in program (tests/support/live_standin.cpp)
 // in the show's place.
@@ -152,6 +153,48 @@ TEST_F(LiveShowWindow, ResizedWindowKeepsTheShapeWithBlackBorders) {
     EXPECT_EQ(left, (Rgb{0, 0, 0}));
     EXPECT_EQ(middle, TOP_COLOUR);
     EXPECT_EQ(client_->pixel(w, 330, 100), TOP_COLOUR); // the area starts at x = 320
+    client_->pressAndRelease(w, XK_Escape);
+    EXPECT_EQ(child->wait(20s), std::optional<int>(0)) << child->output();
+}
+
+TEST_F(LiveShowWindow, FullScreenWithoutAWindowManagerFillsTheScreenAndLeavesItWhole) {
+    // Xvfb has no window manager: nobody but the host answers the request.
+    auto child = start({"--no-midi-device", "--fullscreen", "--scale", "2"});
+    const Window w = waitForPicture(*child);
+    ASSERT_NE(w, 0u) << child->output();
+    auto waitFor = [&](int wantWidth, int wantHeight, int x, int y, Rgb colour) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < until) {
+            int width = 0, height = 0;
+            if (client_->size(w, width, height) && width == wantWidth && height == wantHeight &&
+                client_->pixel(w, x, y) == colour) {
+                return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    };
+    // The screen, 1280x1024: the picture 1280x960 between two 32-row bands.
+    EXPECT_TRUE(waitFor(Xvfb::SCREEN_WIDTH, Xvfb::SCREEN_HEIGHT, 8, 40, TOP_COLOUR));
+    XWindowAttributes where{};
+    XGetWindowAttributes(client_->display(), w, &where);
+    Window child_ = 0;
+    int x = -1, y = -1;
+    XTranslateCoordinates(client_->display(), w, DefaultRootWindow(client_->display()), 0, 0, &x,
+                          &y, &child_);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(client_->pixel(w, 8, 8), (Rgb{0, 0, 0}));
+    EXPECT_EQ(client_->pixel(w, 1270, 985), BOTTOM_COLOUR);
+    EXPECT_EQ(client_->pixel(w, 1270, 1015), (Rgb{0, 0, 0}));
+
+    // Alt+Enter: back to the 640x480 window, the picture whole inside it.
+    client_->key(w, XK_Alt_L, true);
+    client_->pressAndRelease(w, XK_Return);
+    client_->key(w, XK_Alt_L, false);
+    EXPECT_TRUE(waitFor(640, 480, 630, 470, BOTTOM_COLOUR));
+    EXPECT_EQ(client_->pixel(w, 8, 8), TOP_COLOUR);
+
     client_->pressAndRelease(w, XK_Escape);
     EXPECT_EQ(child->wait(20s), std::optional<int>(0)) << child->output();
 }

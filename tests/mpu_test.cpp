@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "music/mpu.h"
 #include "tests/support/music_bus.h"
 #include "tests/support/test_pc.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/options.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,11 @@ TEST(CommandLine, BadInputNamesWhatIsWrong) {
         {{"--scale=17"}, "not \"17\""},
         {{"--scale", "-1"}, "not \"-1\""},
         {{"--dos-memory=1025"}, "--dos-memory wants a whole number from 1 to 1024"},
+        {{"--capture", "d", "--video-scale", "2"}, "--video-scale and --video-crf go with --video"},
+        {{"--capture", "d", "--video-crf=20"}, "--video-scale and --video-crf go with --video"},
+        {{"--capture", "d", "--video", "v.mp4", "--video-scale", "9"}, "from 1 to 8, not \"9\""},
+        {{"--capture", "d", "--video", "v.mp4", "--video-scale", "0"}, "from 1 to 8, not \"0\""},
+        {{"--capture", "d", "--video", "v.mp4", "--video-crf", "52"}, "from 0 to 51, not \"52\""},
         {{"--capture", "d", "--keys", "12:zz"}, "\"12:zz\""},
         {{"--capture", "d", "--keys", "1:39,x"}, "\"x\""},
         {{"--capture", "d", "--keys", "1:100"}, "\"1:100\""},
@@ -102,6 +108,11 @@ TEST(CommandLine, EveryValueCanFollowAnEqualsSignOrComeAsTheNextWord) {
     }
     Options o;
     std::string error;
+    ASSERT_TRUE(
+        parse({"--capture=d", "--video=v.mkv", "--video-scale=2", "--video-crf", "0"}, o, error))
+        << error;
+    EXPECT_EQ(o.videoScale, 2u);
+    EXPECT_EQ(o.videoCrf, 0);
     ASSERT_TRUE(parse({"--scale=3", "--midi-port=Synth:0", "--fullscreen"}, o, error)) << error;
     EXPECT_EQ(o.scale, 3);
     EXPECT_EQ(o.midiPort, "Synth:0");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The timing report's frame intervals: percentiles by nearest rank, the
 // share within tolerance, and a log that stops at its capacity.
 #include "host/live/present_log.h"

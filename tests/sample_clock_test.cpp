@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The audio stream's samples on the monotonic clock: callbacks that start
 // late move it only a sixteenth of the way, a steady drift is followed, and
 // a jump starts it afresh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The constant records and texts the scenes are driven by.
 #include "scenes/greetings.h"
 #include "scenes/letter_drop.h"

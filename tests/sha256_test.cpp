@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tests' SHA-256 against the standard's example vectors, fed whole and
 // in uneven pieces that cross block boundaries.
 #include "tests/support/sha256.h"

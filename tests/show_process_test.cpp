@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real executable, as a user runs it.
 #include "tests/support/run_show.h"
 #include "tests/support/temp_dir.h"

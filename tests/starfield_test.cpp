@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "raster/random.h"
 #include "scenes/starfield.h"
 #include "show/show_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program started in hostile places: a font that is a FIFO or a sparse
 // giant, standard descriptors closed, a small stack, arguments holding line
 // ends, standard output on a full device, a stop signal before the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "raster/filters.h"
 #include "show/frame_clock.h"
 #include "tests/support/font_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The due time of each tick the audio callback runs: the callback's start
 // plus the samples before the tick in its buffer, so ticks rendered in one
 // bunch still fall due a tick apart.

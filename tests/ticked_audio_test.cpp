@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/fm_chip.h"
 #include "host/live/clock/clock_thread.h"
 #include "host/live/clock/doorbell.h"

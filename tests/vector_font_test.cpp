@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "fuzz/font_check.h"
 #include "tests/support/font_fixture.h"
 #include "tests/support/temp_dir.h"

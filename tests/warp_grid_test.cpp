@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "raster/layer.h"
 #include "tests/kernel_reference.h"
 #include "warp/tunnel_map.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole show through the capture host, read back from its files the
 // way an outside checker reads them.
 #include "host/capture/capture_host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole show with a font that lacks glyphs the show draws: the missing
 // characters draw nothing, and the show still runs to its end in order.
 // Under the sanitizers this also shows that nothing reads outside a block.

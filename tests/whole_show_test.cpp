@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole show in virtual time, watched at the start of every frame wait:
 // how long each scene runs, and what key events do to it.
 #include "scenes/letter_drop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "raster/layer.h"
 #include "text/fixed_wrap.h"
 #include "text/glyph_sprite.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 32-bit Fixed arithmetic that wraps, as 32-bit registers do, instead of
 // overflowing (which C++ leaves undefined for signed values).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Glyph sprites: one character of the font placed on the screen, with a glide
 // that moves and rescales it by fixed steps, drawn as rows of Bezier dots.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "text/text_sprite.h"
 
 #include "raster/filters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text strings: a line of glyph sprites that glide together, the two morph
 // loops that animate it, still multi-line pages, and centring on the screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "text/vector_font.h"
 
 #include "platform/pc.h"

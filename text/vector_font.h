@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The vector font: "8x8.fnt" read once, strokes unpacked to one byte per
 // coordinate, and an index from character code to glyph.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sines and cosines of whole degrees as Fixed values, built once.
 #pragma once
 

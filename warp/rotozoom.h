@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turned and scaled copies of a picture, one straight walk through the
 // texture per screen row.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A polar mapping for the grid warp: texture x follows the angle around the
 // screen centre, texture y the distance from it or a depth that grows
 // towards it.

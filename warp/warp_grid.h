@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The grid warp mapper: the screen as 40 x 25 cells of 8 x 8 pixels, each
 // painted by bilinear interpolation between the texture positions stored
 // at its four corners.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Times the capture host against the FM emulator alone.
 //
 //   capture_bench fm-alone [--synthetic]

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Times whole captures against the FM emulator alone, side by side in one
 # run, and reports the two speed ratios and the peak memory.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An output file that appears under its own name only once it is whole: it
 // is written to a hidden temporary of an unguessable name in its folder and
 // renamed by publish(). Until then (and if it is dropped) the temporary is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The FM chip's sound, rendered on a thread of its own: the show's thread
 // hands over each register write with its tick through a lock-free ring, and
 // the emulator renders up to the sample where that tick begins before it

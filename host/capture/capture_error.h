@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Why a capture could not finish: a file that could not be written, an
 // encoder that failed. The message is ready to show the user as it stands.
 #pragma once

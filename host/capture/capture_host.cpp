@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/capture/capture_host.h"
 
 #include "host/capture/atomic_file.h"
@@ -76,7 +77,14 @@ int capture(const Options& options, const ShowEntry& show) {
     // folder or a missing encoder costs no time.
     std::optional<VideoEncoder> video;
     if (!options.videoFile.empty()) {
-        video.emplace(options.videoFile);
+        VideoSettings settings;
+        if (options.videoScale != 0) {
+            settings.scale = options.videoScale;
+        }
+        if (options.videoCrf >= 0) {
+            settings.crf = static_cast<uint32_t>(options.videoCrf);
+        }
+        video.emplace(options.videoFile, settings);
     }
     const OutputFolder folder(options.captureDir, "write to the capture folder");
     checkCaptureNames(folder);
@@ -124,14 +132,6 @@ int capture(const Options& options, const ShowEntry& show) {
     machine->opl().setSink(&oplTap);
     machine->mpu().setSink(&midiTap);
 
-    auto showSecondsDone = [&] {
-        const double shown = tickSeconds(tick);
-        if (!audio) {
-            return shown;
-        }
-        return std::min(shown, static_cast<double>(audio->samplesDone()) / AUDIO_RATE_HZ);
-    };
-
     ticks.setTickObserver([&](uint64_t n) {
         checkSignals();
         tick = n;
@@ -153,7 +153,7 @@ int capture(const Options& options, const ShowEntry& show) {
                 machine->keyboard().keyEvent(keys[nextKey].code);
             }
         }
-        progress.capture(frame + 1, showSecondsDone());
+        progress.show(frame + 1, tickSeconds(tick));
     });
 
     resetShow();
@@ -177,22 +177,24 @@ int capture(const Options& options, const ShowEntry& show) {
 
     vgm.close(summary.ticks);
     midi.close(summary.ticks);
+    progress.show(summary.frames, tickSeconds(summary.ticks), true);
     if (audio) {
         audio->end(summary.ticks);
-        // The emulator may still be behind: keep the bar moving and an
-        // eye on signals meanwhile.
+        // The emulator may still be behind: its own bar, and an eye on
+        // signals meanwhile.
+        const uint64_t samples = tickSample(summary.ticks + 1, AUDIO_RATE_HZ);
         while (!audio->done()) {
             checkSignals();
-            progress.capture(summary.frames, showSecondsDone());
+            progress.audio(std::min(audio->samplesDone(), samples), samples);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         audio->finish(summary.ticks);
+        progress.audio(samples, samples, true);
     }
     frames.finish();
     const std::string text = captureJson(summary);
     json.write(text.data(), text.size());
     json.close();
-    progress.capture(summary.frames, tickSeconds(summary.ticks), true);
     progress.finish();
 
     // The video is made from the finished files before any is published,

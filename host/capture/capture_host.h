@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The capture host: the show in virtual time, as fast as the processor goes,
 // with every frame, the FM chip's sound, its register stream and the MIDI
 // stream written to files in a folder (frames.raw, palettes.raw,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // capture.json: what the run was, for whoever reads the other files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Publishing a capture: the folder ends up holding exactly this run's files.
 // The names a capture uses are checked first, so a folder planted at one of
 // them stops the run before anything is renamed. Then the old capture.json

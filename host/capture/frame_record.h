@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One recorded frame: what the display memory and the DAC held when a
 // frame wait began.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Frames leave the show's thread through a small ring of preallocated
 // records and are written by a thread of their own, so neither the show nor
 // the FM emulator waits for the disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Little-endian fields for the headers of the files the capture writes.
 #pragma once
 

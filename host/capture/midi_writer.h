@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // midi.mid: a Standard MIDI File, format 0, one track, 60 units per quarter
 // note at 1,000,000 us per quarter, so one unit is one tick. The byte stream
 // sent to the MPU-401 is cut into messages by their status bytes; each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A folder that output files are made in, held open by a handle: every name
 // in it is found through the handle, never through its path again, so a
 // folder moved or replaced mid-run cannot scatter the files. Temporaries get

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // --png: every frame as an indexed PNG with its own palette, named
 // frame-000000.png, frame-000001.png, ... Each is written under a hidden
 // temporary name; publish() renames them all, so a failed run leaves none.

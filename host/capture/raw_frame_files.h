@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // frames.raw and palettes.raw: one record per frame, in order, nothing else.
 #pragma once
 

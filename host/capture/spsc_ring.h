@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A ring of preallocated slots between one producing and one consuming
 // thread, without locks. The producer fills slots in place and makes them
 // visible with publish() (one item or a batch at once); the consumer reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // opl.vgm: VGM 1.51 for one YM3812 at 3,579,545 Hz. Every chip write in
 // order, each at the 44,100 Hz sample where its tick begins, with waits
 // between; no loop, no GD3 tag. The header's sizes are filled in by close().

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The containers --video can write: those that hold H.264 video with AAC
 // sound, chosen by the file's extension (any case), MP4 when it has none.
 #pragma once

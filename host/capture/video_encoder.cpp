@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/capture/video_encoder.h"
 
 #include "host/capture/capture_error.h"
@@ -25,10 +26,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr uint32_t VIDEO_WIDTH = FRAME_WIDTH * VideoEncoder::SCALE_X;
-constexpr uint32_t VIDEO_HEIGHT = FRAME_HEIGHT * VideoEncoder::SCALE_Y;
-constexpr std::size_t VIDEO_FRAME_BYTES = std::size_t{VIDEO_WIDTH} * VIDEO_HEIGHT * 3;
 
 // ffmpeg reaches the files through descriptors it inherits under these
 // numbers; "file:" keeps it from reading a name as an option or a protocol.
@@ -97,28 +94,34 @@ std::string ffmpegReason(const std::string& errors, const std::string& output,
     return line;
 }
 
-// One picture through its palette, each pixel made SCALE_X by SCALE_Y.
-void scaleFrame(const uint8_t* picture, const uint8_t* palette, uint8_t* out) {
+// One picture through its palette at 320 * scale by 240 * scale: each pixel
+// scale wide, each video row showing the picture row it falls in.
+void scaleFrame(const uint8_t* picture, const uint8_t* palette, uint32_t scale, uint8_t* out) {
     uint8_t rgb[256][3];
     for (int i = 0; i < 256; ++i) {
         for (int c = 0; c < 3; ++c) {
             rgb[i][c] = dacLevelTo8Bit(palette[3 * i + c]);
         }
     }
-    const std::size_t rowBytes = std::size_t{VIDEO_WIDTH} * 3;
-    for (uint32_t y = 0; y < FRAME_HEIGHT; ++y) {
-        uint8_t* row = out + y * VideoEncoder::SCALE_Y * rowBytes;
+    const uint32_t height = 240 * scale;
+    const std::size_t rowBytes = std::size_t{FRAME_WIDTH} * scale * 3;
+    uint32_t drawn = FRAME_HEIGHT; // the picture row the last video row shows
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = out + y * rowBytes;
+        const uint32_t source = y * FRAME_HEIGHT / height;
+        if (source == drawn) {
+            std::copy(row - rowBytes, row, row);
+            continue;
+        }
+        drawn = source;
         uint8_t* p = row;
         for (uint32_t x = 0; x < FRAME_WIDTH; ++x) {
-            const uint8_t* c = rgb[picture[y * FRAME_WIDTH + x]];
-            for (uint32_t k = 0; k < VideoEncoder::SCALE_X; ++k) {
+            const uint8_t* c = rgb[picture[source * FRAME_WIDTH + x]];
+            for (uint32_t k = 0; k < scale; ++k) {
                 *p++ = c[0];
                 *p++ = c[1];
                 *p++ = c[2];
             }
-        }
-        for (uint32_t k = 1; k < VideoEncoder::SCALE_Y; ++k) {
-            std::copy(row, row + rowBytes, row + k * rowBytes);
         }
     }
 }
@@ -242,7 +245,8 @@ std::string VideoEncoder::findOnPath(const std::string& name) {
     }
 }
 
-VideoEncoder::VideoEncoder(const std::filesystem::path& file) : file_(file) {
+VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoSettings& settings)
+    : file_(file), settings_(settings) {
     muxer_ = videoMuxer(file);
     if (muxer_ == nullptr) {
         throw CaptureError("cannot write the video " + file.string() + ": --video writes " +
@@ -306,16 +310,16 @@ void VideoEncoder::encode(const AtomicFile& frames, const AtomicFile& palettes,
                           const std::atomic<int>& interrupted) {
     RecordReader framesIn(frames);
     RecordReader palettesIn(palettes);
+    const uint32_t width = FRAME_WIDTH * settings_.scale;
+    const uint32_t height = 240 * settings_.scale;
 
     std::vector<std::string> args = {
-        ffmpeg_,       "-hide_banner",
-        "-loglevel",   "error",
-        "-nostdin",    "-y",
-        "-f",          "rawvideo",
-        "-pix_fmt",    "rgb24",
-        "-video_size", std::to_string(VIDEO_WIDTH) + "x" + std::to_string(VIDEO_HEIGHT),
-        "-framerate",  std::to_string(FPS),
-        "-i",          "pipe:0"};
+        ffmpeg_,      "-hide_banner",      "-loglevel",
+        "error",      "-nostdin",          "-y",
+        "-f",         "rawvideo",          "-pix_fmt",
+        "rgb24",      "-video_size",       std::to_string(width) + "x" + std::to_string(height),
+        "-framerate", std::to_string(FPS), "-i",
+        "pipe:0"};
     std::vector<std::pair<int, int>> inherited = {{fd_, FFMPEG_OUTPUT_FD}};
     if (audio != nullptr) {
         args.insert(args.end(), {"-f", "wav", "-i", "file:" + FFMPEG_AUDIO});
@@ -325,8 +329,9 @@ void VideoEncoder::encode(const AtomicFile& frames, const AtomicFile& palettes,
     if (audio != nullptr) {
         args.insert(args.end(), {"-map", "1:a:0"});
     }
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt",
-                             "yuv420p", "-r", std::to_string(FPS)});
+    args.insert(args.end(),
+                {"-c:v", "libx264", "-preset", "medium", "-crf", std::to_string(settings_.crf),
+                 "-pix_fmt", "yuv420p", "-r", std::to_string(FPS)});
     if (audio != nullptr) {
         args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
     }
@@ -334,7 +339,7 @@ void VideoEncoder::encode(const AtomicFile& frames, const AtomicFile& palettes,
 
     std::vector<uint8_t> picture(FRAME_BYTES, 0);
     std::vector<uint8_t> palette(PALETTE_BYTES, 0);
-    std::vector<uint8_t> scaled(VIDEO_FRAME_BYTES, 0);
+    std::vector<uint8_t> scaled(std::size_t{width} * height * 3, 0);
     const uint64_t total = videoFrames(audioSamples);
     int64_t loaded = -1;
     bool scaledValid = false;
@@ -362,7 +367,7 @@ void VideoEncoder::encode(const AtomicFile& frames, const AtomicFile& palettes,
             scaledValid = false;
         }
         if (!scaledValid) {
-            scaleFrame(picture.data(), palette.data(), scaled.data());
+            scaleFrame(picture.data(), palette.data(), settings_.scale, scaled.data());
             scaledValid = true;
         }
         if (!encoder.write(scaled.data(), scaled.size())) {

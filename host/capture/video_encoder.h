@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // --video FILE: the captured frames and audio.wav, encoded by ffmpeg into a
-// constant 30 fps video at 1600x1200 (each pixel 5 wide and 6 high, so the
-// 320x200 picture fills 4:3 exactly), H.264 with AAC sound. The container
-// follows FILE's extension (video_container.h). ffmpeg runs after the
-// capture's files are complete and before they are published, fed RGB
-// frames through a pipe; it reaches the sound and its output file through
-// descriptors of files this program made, never by a name or a shell.
+// constant 30 fps video at 320N x 240N (--video-scale N, 5 by default:
+// 1600x1200), so the 320x200 picture fills 4:3 with each pixel N wide and
+// its rows repeated evenly, H.264 at --video-crf (18 by default) with AAC
+// sound. The container follows FILE's extension (video_container.h). ffmpeg
+// runs after the capture's files are complete and before they are
+// published, fed RGB frames through a pipe; it reaches the sound and its
+// output file through descriptors of files this program made, never by a
+// name or a shell.
 #pragma once
 
 #include "host/capture/atomic_file.h"
@@ -18,16 +21,20 @@
 #include <memory>
 #include <string>
 
+// The picture's size and the encoder's quality.
+struct VideoSettings {
+    uint32_t scale = 5; // 320 * scale by 240 * scale
+    uint32_t crf = 18;  // x264's constant rate factor: lower is better and bigger
+};
+
 class VideoEncoder {
   public:
     static constexpr uint32_t FPS = 30;
-    static constexpr uint32_t SCALE_X = 5;
-    static constexpr uint32_t SCALE_Y = 6;
 
     // Finds ffmpeg and creates FILE's temporary, so a missing encoder, an
     // unknown container or an unwritable place is reported before any work;
     // throws CaptureError.
-    explicit VideoEncoder(const std::filesystem::path& file);
+    explicit VideoEncoder(const std::filesystem::path& file, const VideoSettings& settings = {});
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -54,6 +61,7 @@ class VideoEncoder {
     std::string ffmpeg_;
     const char* muxer_ = nullptr;
     std::filesystem::path file_;
+    VideoSettings settings_;
     std::unique_ptr<OutputFolder> folder_;
     std::string name_;
     std::string temporary_;

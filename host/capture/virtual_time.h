@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The capture's clock: tick n happens at n x 19,886 / 1,193,182 s, the rate
 // the show programs the timer for, whatever the wall clock does.
 #pragma once

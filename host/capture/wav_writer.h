@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // audio.wav: 16-bit stereo PCM. The header's sizes are filled in by close().
 #pragma once
 

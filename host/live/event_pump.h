@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's events, taken each time the show's thread waits for a tick:
 // key presses go to the show as scan codes, closing the window or quitting
 // from the desktop asks the show to end, and a picture the window lost

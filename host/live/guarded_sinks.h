@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Chip writes from the show's thread take the interrupt flag. The music
 // writes the FM chip and the MIDI interface from the show's thread only at
 // start-up and at the end, while no timer handler of the show runs, but the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live host: the show in a window, the FM chip on the sound card through
 // the emulator, MIDI to a sequencer port, key presses as scan codes. The audio
 // clock is the master; without an audio device a clock thread ticks instead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // When each frame reached the screen, kept for the timing report: the spread
 // of the intervals between frames is what a viewer sees as judder. Room for
 // the times is taken up front, so logging allocates nothing while the show runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // With SHOW_TIMING=1 the live host keeps figures of its run and tells them on
 // the standard error when the show ends: when the window and the first frame
 // came, the processor time, the spread of the intervals between frames, what

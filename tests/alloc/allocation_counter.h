@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Counts heap allocations, per thread and for the whole process, by standing
 // in for the allocator's entry points (allocation_counter.cpp). Without the
 // sanitizers every malloc, calloc, realloc and aligned allocation counts,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Heap allocations where the show must make none: while the scenes run, in
 // the live host's audio callback (rendering and the timer interrupts it
 // runs), and per frame and tick in the capture host. Its own executable,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Captures the whole show and prints the SHA-256 of each of its files, so
 # captures made on different machines can be compared line by line.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reads the capture's files back the way an outside checker would: whole
 // files, little parsers for VGM, MIDI, WAV and the flat JSON summary.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program run as a child process with an environment of its own, its
 // standard output and error going to a file, waited for with a time limit.
 #pragma once

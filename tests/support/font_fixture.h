@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds font files byte by byte, so a test shows exactly what it loads.
 #pragma once
 

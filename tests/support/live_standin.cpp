@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small program in the show's place for the live host's window tests: it
 // starts up the way the show does (mode 13h, a palette, the music reset and
 // its instruments loaded, the timer, IRQ1 masked) and so plays the tune, but

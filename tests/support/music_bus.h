@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reads the music's traffic back off a port bus log: chip writes (each checked
 // to be the register, 6 delay reads, the value, 35 delay reads), MIDI bytes
 // and MPU-401 status reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real executable run through the shell, as a user types it: its exit
 // code and everything it printed on standard output and error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SHA-256 (FIPS 180-4) over bytes fed in pieces, for digests the tests keep
 // in text files. Plain and portable; its speed is that of a simple loop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A tiny show for the capture host, with everything it does known in
 // advance: mode 13h, a picture per frame and a DAC entry more each frame, an
 // FM note and MIDI messages at fixed ticks, the frame wait and keyboard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live stand-in's window as the window tests see it: its title, the
 // colour of its top half, and the wait until that picture is on screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The show started up as far as its first scene, so that one scene can run
 // alone: font, layers, graphics mode, layer palette, black screen, timer,
 // keyboard interrupt masked. Shutdown undoes it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A stand-in PC in virtual time for tests: a fresh machine, installed, with
 // ticks delivered the moment the show waits, and the show's state reset.
 #pragma once

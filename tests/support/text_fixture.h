@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The vector text on a fresh machine: graphics mode set (row table, video
 // page), textLayer and backLayer on blocks of the test's own, and a font of
 // the test's choosing loaded as the show's one font.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A private X server (Xvfb) for window tests, and what a test does with it:
 // find a window by its title, read its pixels, type a key, ask it to close.
 #pragma once

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The live host under ThreadSanitizer: the show plays for a few seconds in a
 # window on a private Xvfb, once with its ticks from the audio callback
 # (SDL's dummy driver), once from the clock thread (no audio driver at all)

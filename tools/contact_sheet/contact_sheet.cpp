@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Lays chosen frames of a capture out as one PNG: a grid of pictures, each
 // shown through its own palette and stretched to 4:3 as a monitor shows
 // mode 13h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The font's readable source: parsing it and packing it into the binary
 // "8x8.fnt" layout the show loads.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // fontc SOURCE OUTPUT        compiles the font source into the binary font
 // fontc --check SOURCE FONT  exits 1 unless FONT is exactly what SOURCE gives
 #include "host/command_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // fontsheet DATA_DIR OUT_DIR
 //
 // Renders the font with the show's own text code: a sheet of every glyph with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The texts of the show and the scales they are drawn at, taken from the
 // scenes' own records, as the font sheet renderer and the font's fit test
 // need them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ocr_pages CAPTURE_DIR OUT_DIR [--min-accuracy PERCENT] [--threshold LEVEL]
 //
 // Reads the show's texts back from a capture with an OCR engine that has never

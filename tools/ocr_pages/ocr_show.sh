@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # ocr_show.sh SHOW OCR_PAGES DATA_DIR OUT_DIR [ocr_pages options]
 #
 # Captures the show (without audio, stopped by a scripted Esc once the last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/ocr_pages/text_accuracy.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How much of a page an OCR engine read right: the page and the engine's text
 // are brought to one form (one line per text line, words apart by one space),
 // and the character accuracy is 1 - (edit distance / characters of the page).

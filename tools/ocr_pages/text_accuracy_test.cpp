@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The measure the OCR check is judged by: the page's text as a reader sees
 // it, and the edit distance that the accuracy comes from.
 #include "tools/ocr_pages/text_accuracy.h"

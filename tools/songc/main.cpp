@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // songc: compiles the show's tune from its notation into the song data block,
 // checking the song rules and the tune's shape on the way. See README.md.
 #include "host/command_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // From the parsed notation to the song data block: the instruments, each
 // track's voices merged into one event stream, the track table.
 #pragma once

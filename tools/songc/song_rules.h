@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The checks a song data block must pass: the player's song rules, and the
 // shape of the show's tune. Every failure names the source line and the rule.
 #pragma once

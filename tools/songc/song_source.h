@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The song's readable notation, parsed: instruments, voices and their notes
 // in ticks, each note with the line it came from. The notation is described
 // in README.md.

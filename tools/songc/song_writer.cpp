@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/songc/song_writer.h"
 
 #include <algorithm>
@@ -17,7 +18,9 @@ std::string hex(uint8_t byte) {
 }
 
 std::string banner(const CompiledSong& song) {
-    return "// The show's tune, compiled from " + song.sourceName +
+    return "// SPDX-License-Identifier: GPL-2.0-or-later\n"
+           "// The show's tune, compiled from " +
+           song.sourceName +
            " by tools/songc: do not edit.\n"
            "// After changing the tune: cmake --build build --target song_data\n";
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/songc/song_compiler.h"
 #include "tools/songc/song_rules.h"
 #include "tools/songc/song_source.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound card: an SDL audio device at 48,000 Hz, 16-bit stereo, whose
 // callback drives TickedAudio. open() gives nullptr and a one-line reason
 // when there is no device to be had.

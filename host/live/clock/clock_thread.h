@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Timer ticks from the monotonic clock, for a run without an audio device: a
 // thread of its own sleeps until each tick is due at the rate the PIT is
 // programmed for, runs the timer interrupt and rings the doorbell. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A wake-up call between threads: ring() from any thread (the audio callback
 // and signal handlers included: it takes no lock, allocates nothing and
 // never blocks), waitPast() blocks until it has been rung since a count the

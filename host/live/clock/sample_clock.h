@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where each sample of the audio stream falls due on the monotonic clock,
 // for pacing the picture to the sound. Audio callbacks start late by
 // varying amounts, so the mapping follows their start times only slowly (a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether the sound card's callbacks have stopped coming while SDL still
 // thinks the device plays (a driver blocked in a write): none for longer
 // than the limit, and still none after the watcher has itself watched for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // When the latest timer tick is due on the monotonic clock: written by the
 // thread that delivers the ticks, read by the show's thread, which shows each
 // frame a fixed moment after the tick it was drawn for, so frames reach the

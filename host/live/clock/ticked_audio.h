@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The audio clock as the master: renders the FM chip and, at every PIT tick
 // boundary the samples cross, runs the timer interrupt right there, so the
 // register writes of a tick reach the chip at the first sample of that tick.

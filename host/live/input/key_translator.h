@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turns the window's key events into the bytes a PC keyboard would send, and
 // keeps the host's and the desktop's shortcuts away from the show. Ctrl, Alt
 // and the Windows keys are held back until it is clear they were not the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a PC keyboard sends for a key, in scan code set 1: the make code on a
 // press and on each typematic repeat, make + 80h on release, extended keys
 // with an E0h prefix before each, and the two odd ones (Pause, Print Screen)

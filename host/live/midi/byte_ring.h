@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A fixed ring of bytes for one writer and one reader on different threads.
 // Neither side allocates, locks or waits: a full ring refuses the byte.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Cuts a raw MIDI byte stream, as it reaches the MPU-401's data port, into
 // whole messages for an output that takes one message at a time. Running
 // status is understood; real-time bytes are messages of their own even in

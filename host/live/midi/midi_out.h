@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The MIDI device behind the MPU-401: an RtMidi output on the ALSA sequencer,
 // either a virtual port that a synthesiser can be connected to or an existing
 // port. Bytes arrive from the timer interrupt (in the audio callback) or, at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/video/display_watch.h"
 
 #include <SDL2/SDL_syswm.h>

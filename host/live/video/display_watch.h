@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The X server going away while the show plays (its machine shut down, an
 // ssh connection's forwarding dropped). Unwatched, Xlib prints its own line
 // and ends the process with exit code 1 at its next call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture through SDL's renderer on the graphics card: a 320x200 texture
 // enlarged by whole numbers with nearest-pixel sampling into a target
 // texture, which is smoothed the last, fractional step onto the 4:3 area.

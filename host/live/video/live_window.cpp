@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/video/live_window.h"
 
 #include "host/live/video/gpu_presenter.h"
 #include "host/live/video/picture.h"
 #include "host/live/video/surface_presenter.h"
+#include "host/live/video/x11_geometry.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -47,8 +49,11 @@ std::unique_ptr<LiveWindow> LiveWindow::open(const WindowSettings& settings, std
     if (!w->presenter_) {
         return nullptr;
     }
+    w->windowedWidth_ = SHAPE_WIDTH * scale;
+    w->windowedHeight_ = SHAPE_HEIGHT * scale;
     if (settings.fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
+        fitWindowWithoutManager(w->window_, true, w->windowedWidth_, w->windowedHeight_);
     }
     // Keys are keys here, not text.
     SDL_StopTextInput();
@@ -74,6 +79,10 @@ void LiveWindow::present(const uint8_t* memory, const std::array<uint8_t, 768>& 
 
 void LiveWindow::toggleFullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (!full) {
+        SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    }
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    fitWindowWithoutManager(window_, !full, windowedWidth_, windowedHeight_);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window the picture is shown in: 320x240 units (the 4:3 shape a VGA
 // monitor gives mode 13h) at a whole-number scale, resizable, full screen on
 // request. The picture goes through the graphics card where there is one
@@ -47,6 +48,8 @@ class LiveWindow {
     SDL_Window* window_ = nullptr;
     std::unique_ptr<Presenter> presenter_;
     bool onCard_ = false;
+    int windowedWidth_ = 0; // the size to go back to from full screen
+    int windowedHeight_ = 0;
     uint32_t presents_ = 0;
     uint64_t presentNs_ = 0;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How mode 13h looks on a VGA monitor: each pixel's colour through the DAC,
 // and the 320x200 picture stretched to the monitor's 4:3 shape.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One way of getting the picture from display memory into the window.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/video/sharp_scaler.h"
 
 #include "host/live/video/picture.h"

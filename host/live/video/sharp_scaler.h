@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scales the 320x200 picture to an area of any size on the processor, the
 // sharp way: as if enlarged by whole numbers with hard pixel edges first and
 // smoothed only over the last, fractional step, so pixels stay square-edged

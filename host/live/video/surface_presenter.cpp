@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/video/surface_presenter.h"
 
 #include "host/live/video/picture.h"

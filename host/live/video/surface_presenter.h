@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture through the window's own surface, scaled on the processor: for
 // machines whose only renderer draws in software anyway, where this costs
 // far less (on X11 it is one shared-memory image a frame).

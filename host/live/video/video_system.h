@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SDL's video, started only on a driver that shows something: X11 when
 // DISPLAY is set, Wayland when WAYLAND_DISPLAY is, else the console's KMS.
 // Left to itself SDL would fall back to an offscreen driver and show

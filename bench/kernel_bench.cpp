@@ -5,7 +5,6 @@
 #include "raster/layer.h"
 #include "raster/random.h"
 #include "scenes/starfield.h"
-#include "show/show_state.h"
 #include "warp/angle_table.h"
 #include "warp/rotozoom.h"
 #include "warp/tunnel_map.h"

@@ -12,8 +12,7 @@
 // also carries the start-up (font, layers, the first starfield).
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
-#include "show/show_main.h"
-#include "show/show_state.h"
+#include "show/show.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +40,7 @@ struct Scene {
 constexpr Scene SCENES[] = {{"opening", 471},         {"warp scroller 1", 376},
                             {"warp scroller 2", 376}, {"warp scroller 3", 376},
                             {"letter drop", 528},     {"greetings", 1260}};
-constexpr uint32_t SHOW_FRAMES = 3387;
+constexpr uint32_t SHOW_FRAMES = SHOW_FRAMES_WITHOUT_KEYS;
 
 std::vector<uint8_t> showFont() {
     std::ifstream in(std::string(SOURCE_DIR) + "/data/8x8.fnt", std::ios::binary);
@@ -97,7 +96,7 @@ void BM_wholeShowFrames(benchmark::State& state) {
         resetShow();
         ticks.start();
         if (showMain() != EXIT_SHOW_DONE || ticks.frames() != SHOW_FRAMES) {
-            state.SkipWithError("the show did not run its 3387 frames");
+            state.SkipWithError("the show did not run all its frames");
             return;
         }
         for (uint32_t f = 0; f < SHOW_FRAMES; ++f) {

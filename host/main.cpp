@@ -7,6 +7,7 @@
 #include "host/one_line.h"
 #include "host/options.h"
 #include "host/standard_streams.h"
+#include "show/show.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     const DataFolder data =
         chooseDataFolder(dataFolderCandidates(options.dataDir, runningExecutable()));
     options.dataDir = data.folder.string();
-    const int status = options.captureDir.empty() ? runLive(options) : runCapture(options);
+    const int status =
+        options.captureDir.empty() ? runLive(options, showMain) : runCapture(options, showMain);
     if (!data.found && status == 2) {
         // After the show's own line on standard output, the host's hint.
         std::fflush(stdout);

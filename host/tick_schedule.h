@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // One schedule of timer ticks in audio samples for both hosts, in whole
-// numbers: samples per tick = divisor x rate / 1,193,182, the remainder
+// numbers: samples per tick = divisor x rate / the timer's input clock, the remainder
 // carried to the next tick, so the long-run rate is exact and tick n starts
-// at sample floor(n x divisor x rate / 1,193,182) while the divisor holds.
+// at sample floor(n x divisor x rate / input clock) while the divisor holds.
 #pragma once
+
+#include "platform/pit.h"
 
 #include <cstdint>
 
 class TickSchedule {
   public:
-    static constexpr uint32_t PIT_INPUT_HZ = 1193182;
+    static constexpr uint32_t PIT_INPUT_HZ = platform::Pit::INPUT_HZ;
 
     explicit TickSchedule(uint32_t sampleRateHz) : rateHz_(sampleRateHz) {}
 

@@ -11,7 +11,7 @@ void musicReset() {
     mpuReset();
 }
 
-void resetMusicState() {
+void forgetMusicState() {
     resetOplState();
     resetMpuState();
     resetInstrumentState();

@@ -13,6 +13,7 @@ void loadInstruments();
 // Advances the tune by one tick.
 void musicTick();
 
-// Every part of the music back to its state at program start (for tests,
-// and before each run of the show).
-void resetMusicState();
+// Forgets what every part of the music kept, back to its state at program
+// start (resetShow calls it, for tests and before each run of the show);
+// nothing reaches the chips, unlike the show's own musicReset.
+void forgetMusicState();

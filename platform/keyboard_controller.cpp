@@ -14,16 +14,10 @@ void KeyboardController::keyEvent(uint8_t scanCode) {
     queue_.push_back(scanCode);
 }
 
-bool KeyboardController::takeStatusPolled() {
-    const bool polled = statusPolled_;
-    statusPolled_ = false;
-    return polled;
-}
-
 uint8_t KeyboardController::readPort(uint16_t port) {
     switch (port) {
     case STATUS_PORT:
-        statusPolled_ = true;
+        ++statusReads_;
         // System flag and keyboard enabled, plus the output buffer state.
         return static_cast<uint8_t>(0x14 | (queue_.empty() ? 0 : OUTPUT_BUFFER_FULL));
     case DATA_PORT:

@@ -27,8 +27,8 @@ class KeyboardController : public PortDevice {
     std::size_t pending() const { return queue_.size(); }
     // Codes the BIOS consumed because IRQ1 was open.
     uint32_t biosConsumed() const { return biosConsumed_; }
-    // True once after each read of the status port: the show polled.
-    bool takeStatusPolled();
+    // Reads of the status port so far.
+    uint32_t statusReads() const { return statusReads_; }
 
     uint8_t readPort(uint16_t port) override;
     void writePort(uint16_t port, uint8_t value) override;
@@ -39,7 +39,7 @@ class KeyboardController : public PortDevice {
     uint8_t lastData_ = 0;
     uint8_t systemControl_ = 0x00;
     uint32_t biosConsumed_ = 0;
-    bool statusPolled_ = false;
+    uint32_t statusReads_ = 0;
     PortClaim data_;
     PortClaim status_;
 };

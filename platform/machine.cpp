@@ -33,13 +33,6 @@ void Machine::timerInterrupt() {
     }
 }
 
-bool Machine::idleBeginsFrame() {
-    const bool polled = keyboard_.takeStatusPolled();
-    const bool first = !idledBefore_;
-    idledBefore_ = true;
-    return polled || first;
-}
-
 void Machine::biosTimerRoutine() {
     Machine& m = installedMachine();
     m.timeOfDay_.fetch_add(1, std::memory_order_acq_rel);

@@ -57,10 +57,6 @@ class Machine {
     // The BIOS's time-of-day count, advanced by its own timer routine.
     uint32_t biosTimeOfDay() const { return timeOfDay_.load(std::memory_order_acquire); }
 
-    // True for the first idle of the run and for the first idle after each
-    // read of the keyboard status port: that is where a frame wait begins.
-    bool idleBeginsFrame();
-
     // The routine the BIOS leaves at vector 8: counts the time of day and
     // acknowledges the interrupt.
     static void biosTimerRoutine();
@@ -80,7 +76,6 @@ class Machine {
     TickSource* tickSource_ = nullptr;
     std::atomic<uint64_t> timerInterrupts_{0};
     std::atomic<uint32_t> timeOfDay_{0};
-    bool idledBefore_ = false;
 };
 
 // Makes machine the one the show talks to (nullptr: none).

@@ -11,7 +11,6 @@ Mpu401::Mpu401(PortBus& bus, bool present) : present_(present) {
 
 uint8_t Mpu401::readPort(uint16_t port) {
     if (port == STATUS_PORT) {
-        ++statusReads_;
         // Always ready to take a byte; input empty unless an acknowledge waits.
         return static_cast<uint8_t>(0x3F | (input_.empty() ? INPUT_EMPTY : 0));
     }

@@ -19,12 +19,6 @@ class MidiSink {
     virtual void midiByte(uint8_t byte) = 0;
 };
 
-class MidiRecorder : public MidiSink {
-  public:
-    void midiByte(uint8_t byte) override { bytes.push_back(byte); }
-    std::vector<uint8_t> bytes;
-};
-
 class Mpu401 : public PortDevice {
   public:
     static constexpr uint16_t DATA_PORT = 0x330;
@@ -38,7 +32,6 @@ class Mpu401 : public PortDevice {
     bool present() const { return present_; }
     bool uartMode() const { return uart_; }
     void setSink(MidiSink* sink) { sink_ = sink; }
-    uint32_t statusReads() const { return statusReads_; }
 
     uint8_t readPort(uint16_t port) override;
     void writePort(uint16_t port, uint8_t value) override;
@@ -48,7 +41,6 @@ class Mpu401 : public PortDevice {
     bool uart_ = false;
     std::deque<uint8_t> input_;
     MidiSink* sink_ = nullptr;
-    uint32_t statusReads_ = 0;
     PortClaim ports_;
 };
 

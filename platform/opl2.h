@@ -17,19 +17,6 @@ class OplSink {
     virtual void oplWrite(uint8_t reg, uint8_t value) = 0;
 };
 
-struct OplWrite {
-    uint8_t reg;
-    uint8_t value;
-    bool operator==(const OplWrite&) const = default;
-};
-
-// Keeps every write, in order.
-class OplRecorder : public OplSink {
-  public:
-    void oplWrite(uint8_t reg, uint8_t value) override { writes.push_back({reg, value}); }
-    std::vector<OplWrite> writes;
-};
-
 class Opl2 : public PortDevice {
   public:
     static constexpr uint16_t ADDRESS_PORT = 0x388;

@@ -65,18 +65,4 @@ class PortBus {
     std::vector<PortAccess>* recorder_ = nullptr;
 };
 
-// Attaches a recorder for as long as it lives.
-class PortRecorder {
-  public:
-    explicit PortRecorder(PortBus& bus) : bus_(bus) { bus_.attachRecorder(&log); }
-    ~PortRecorder() { bus_.detachRecorder(); }
-    PortRecorder(const PortRecorder&) = delete;
-    PortRecorder& operator=(const PortRecorder&) = delete;
-
-    std::vector<PortAccess> log;
-
-  private:
-    PortBus& bus_;
-};
-
 } // namespace platform

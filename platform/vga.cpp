@@ -51,7 +51,6 @@ void Vga::writePort(uint16_t port, uint8_t value) {
         // Only six bits of each level reach the converter; after blue the
         // index moves on by itself.
         dac_[writeIndex_ * 3 + writeComponent_] = value & 0x3F;
-        ++dacWrites_;
         if (++writeComponent_ == 3) {
             writeComponent_ = 0;
             ++writeIndex_;

@@ -32,8 +32,6 @@ class Vga : public PortDevice {
     const uint8_t* memory() const { return memory_.data(); }
     // 256 entries of R, G, B as 6-bit levels.
     const std::array<uint8_t, 768>& dac() const { return dac_; }
-    // Bumped on every DAC data write, so a presenter can tell a palette change.
-    uint32_t dacWrites() const { return dacWrites_; }
 
     uint8_t readPort(uint16_t port) override;
     void writePort(uint16_t port, uint8_t value) override;
@@ -46,7 +44,6 @@ class Vga : public PortDevice {
     uint8_t writeComponent_ = 0;
     uint8_t readIndex_ = 0;
     uint8_t readComponent_ = 0;
-    uint32_t dacWrites_ = 0;
     std::function<void(uint8_t)> modeObserver_;
     PortClaim attribute_;
     PortClaim dacPorts_;

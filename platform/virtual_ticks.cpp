@@ -5,7 +5,8 @@
 
 namespace platform {
 
-VirtualTicks::VirtualTicks(Machine& machine) : machine_(machine) {
+VirtualTicks::VirtualTicks(Machine& machine)
+    : machine_(machine), frameBoundary_(machine.keyboard()) {
     machine_.setTickSource(this);
 }
 
@@ -14,7 +15,7 @@ VirtualTicks::~VirtualTicks() {
 }
 
 void VirtualTicks::idleUntilTick() {
-    if (machine_.idleBeginsFrame()) {
+    if (frameBoundary_.beginsFrame()) {
         if (frameObserver_) {
             frameObserver_(frames_);
         }

@@ -3,6 +3,7 @@
 // the capture host run the show on it as fast as the processor goes.
 #pragma once
 
+#include "platform/frame_boundary.h"
 #include "platform/machine.h"
 #include "platform/tick_source.h"
 
@@ -37,6 +38,7 @@ class VirtualTicks : public TickSource {
 
   private:
     Machine& machine_;
+    FrameBoundary frameBoundary_;
     std::function<void(uint32_t)> frameObserver_;
     std::function<void(uint64_t)> tickObserver_;
     uint64_t ticks_ = 0;

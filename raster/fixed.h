@@ -16,8 +16,3 @@ struct FixedPoint {
 inline Fixed toFixed(int16_t n) {
     return static_cast<Fixed>(static_cast<uint32_t>(n) << 16);
 }
-
-// The upper 16 bits: the value rounded down, so -0.5 gives -1.
-inline int16_t fixedToInt(Fixed f) {
-    return static_cast<int16_t>(f >> 16);
-}

@@ -2,7 +2,6 @@
 #include "raster/layer.h"
 
 #include "platform/pc.h"
-#include "warp/angle_table.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,10 +11,14 @@
 LayerRef VideoPage{nullptr, 0};
 LayerRef DrawTarget{nullptr, 0};
 uint16_t RowTable[320];
+LayerRef backLayer{nullptr, 0};
+LayerRef textLayer{nullptr, 0};
+LayerRef workLayer{nullptr, 0};
 
 void resetLayerState() {
     VideoPage = LayerRef{nullptr, 0};
     DrawTarget = LayerRef{nullptr, 0};
+    backLayer = textLayer = workLayer = LayerRef{nullptr, 0};
     std::fill(std::begin(RowTable), std::end(RowTable), uint16_t{0});
 }
 
@@ -43,7 +46,6 @@ void setGraphicsMode() {
     for (uint16_t y = 0; y < 320; ++y) {
         RowTable[y] = static_cast<uint16_t>(y * 320u);
     }
-    buildAngleTable();
 }
 
 void setTextMode() {

@@ -30,6 +30,14 @@ extern LayerRef DrawTarget;
 // y * 320 modulo 65,536 for y = 0..319.
 extern uint16_t RowTable[320];
 
+// The show's three layers, set by its start-up once their blocks are allocated.
+// Background, low nibble of every composition, texture of the warps.
+extern LayerRef backLayer;
+// Every glyph lands here; high nibble of every composition.
+extern LayerRef textLayer;
+// Output of the warps, or the composite that is then warped.
+extern LayerRef workLayer;
+
 // Asks DOS for a block; 0 and the block, or DOS's error code and no block.
 uint16_t allocateLayer(uint16_t paragraphs, LayerBlock& block);
 // Gives the block back; the result is of no interest to anyone.
@@ -37,7 +45,7 @@ void freeLayer(LayerBlock block);
 // The layer at offset 0 of a block.
 LayerRef layerAddress(LayerBlock block);
 
-// Mode 13h, VideoPage, DrawTarget, RowTable and the angle table.
+// Mode 13h, VideoPage, DrawTarget and RowTable.
 void setGraphicsMode();
 // Back to 80x25 text.
 void setTextMode();
@@ -55,6 +63,6 @@ void composeLayers(LayerRef destination, LayerRef high, LayerRef low);
 void horizontalSpan(int16_t x, int16_t y, uint16_t length, uint8_t colour);
 void verticalSpan(int16_t x, int16_t y, uint16_t length, uint8_t colour);
 
-// Puts VideoPage, DrawTarget and RowTable back to their state before the
-// first setGraphicsMode.
+// Puts VideoPage, DrawTarget, RowTable and the show's three layers back to
+// their state before the first setGraphicsMode.
 void resetLayerState();

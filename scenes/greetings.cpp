@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "scenes/greetings.h"
 
+#include "clock/frame_clock.h"
 #include "raster/filters.h"
 #include "raster/layer.h"
 #include "raster/palette.h"
 #include "scenes/scene_text.h"
 #include "scenes/starfield.h"
 #include "scenes/texture_offset.h"
-#include "show/frame_clock.h"
-#include "show/show_state.h"
 #include "text/glyph_sprite.h"
 #include "text/text_sprite.h"
 #include "warp/tunnel_map.h"

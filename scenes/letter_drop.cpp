@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "scenes/letter_drop.h"
 
+#include "clock/frame_clock.h"
 #include "raster/filters.h"
 #include "raster/layer.h"
 #include "raster/palette.h"
 #include "scenes/starfield.h"
 #include "scenes/texture_offset.h"
-#include "show/frame_clock.h"
-#include "show/show_state.h"
 #include "text/text_sprite.h"
 #include "warp/tunnel_map.h"
 #include "warp/warp_grid.h"

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "scenes/opening.h"
 
+#include "clock/frame_clock.h"
 #include "raster/filters.h"
 #include "raster/layer.h"
 #include "raster/palette.h"
 #include "scenes/scene_text.h"
-#include "show/frame_clock.h"
-#include "show/show_state.h"
 #include "text/text_sprite.h"
 #include "warp/angle_table.h"
 #include "warp/rotozoom.h"

@@ -4,7 +4,6 @@
 #include "raster/filters.h"
 #include "raster/layer.h"
 #include "raster/random.h"
-#include "show/show_state.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "scenes/warp_scroller.h"
 
+#include "clock/frame_clock.h"
 #include "raster/layer.h"
 #include "raster/palette.h"
 #include "scenes/starfield.h"
 #include "scenes/texture_offset.h"
-#include "show/frame_clock.h"
-#include "show/show_state.h"
 #include "text/text_sprite.h"
 
 void runWarpScroller(const WarpScene& scene) {

@@ -1,23 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "show/show_main.h"
+#include "show/show.h"
 
-#include "music/music.h"
-#include "platform/pc.h"
-#include "raster/layer.h"
-#include "raster/palette.h"
+#include "clock/frame_clock.h"
 #include "scenes/greetings.h"
 #include "scenes/letter_drop.h"
 #include "scenes/opening.h"
-#include "scenes/starfield.h"
 #include "scenes/warp_scroller.h"
-#include "show/frame_clock.h"
-#include "show/show_state.h"
-#include "text/vector_font.h"
+#include "show/start_up.h"
+
+const char* const SHOW_TITLE = OPENING_TITLE;
 
 namespace {
-
-constexpr uint16_t PIC_MASK_PORT = 0x21;
-constexpr uint8_t KEYBOARD_IRQ_BIT = 0x02;
 
 // Runs the scenes; every one returns with skipRequested clear, and Esc
 // (quitRequested) ends the sequence between scenes.
@@ -39,58 +32,14 @@ void playScenes() {
     runGreetings(greetingsScene);
 }
 
-void shutDown() {
-    outPort(PIC_MASK_PORT, inPort(PIC_MASK_PORT) & ~KEYBOARD_IRQ_BIT & 0xFF);
-    removeTimer();
-    musicReset();
-    freeLayer(backBlock);
-    freeLayer(textBlock);
-    freeLayer(workBlock);
-    freeFont(font);
-    setTextMode();
-}
-
 } // namespace
 
 int showMain() {
-    resetTicks();
-
-    font = VectorFont{};
-    if (loadFont(font, FONT_FILE_NAME) != 0) {
-        dosWriteLine(fontProblem == FontProblem::Damaged ? "Font file damaged"
-                                                         : "Font file not found");
-        return EXIT_NO_FONT;
+    const int started = startUp();
+    if (started != EXIT_SHOW_DONE) {
+        return started;
     }
-
-    // All three requests are made whatever the first ones gave.
-    uint16_t failed = allocateLayer(LAYER_PARAGRAPHS, backBlock);
-    failed |= allocateLayer(LAYER_PARAGRAPHS, textBlock);
-    failed |= allocateLayer(LAYER_PARAGRAPHS, workBlock);
-    if (failed != 0) {
-        // Nothing is released: ending the process gives everything back.
-        dosWriteLine("Bad luck! Not enough memory.");
-        return EXIT_NO_MEMORY;
-    }
-
-    setGraphicsMode();
-    backLayer = layerAddress(backBlock);
-    textLayer = layerAddress(textBlock);
-    workLayer = layerAddress(workBlock);
-    quitRequested = 0;
-    skipRequested = 0;
-    buildLayerPalette();
-    drawStarfield();
-    // Black until the opening fades in.
-    setPaletteAll(0, 0, 0);
-    uploadPalette();
-
-    musicReset();
-    loadInstruments();
-    installTimer();
-    outPort(PIC_MASK_PORT, inPort(PIC_MASK_PORT) | KEYBOARD_IRQ_BIT);
-
     playScenes();
-
     shutDown();
     return EXIT_SHOW_DONE;
 }

@@ -5,7 +5,7 @@
 // video that fails. The real program each time; it ends with its own code,
 // says why in one line, and the folder holds exactly one run's files.
 #include "host/options.h"
-#include "show/show_main.h"
+#include "show/show.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 #include "host/capture/capture_host.h"
 #include "host/capture/video_encoder.h"
 #include "host/capture/virtual_time.h"
-#include "show/show_main.h"
+#include "show/show.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/run_show.h"
 #include "tests/support/stand_in_show.h"
@@ -37,7 +37,7 @@ CaptureJson captureOfShow(const TempDir& dir, const std::string& folder, const s
         EXPECT_TRUE(parseKeyScript(keys, options.keys, error)) << error;
     }
     options.noAudio = noAudio;
-    exitCode = runCapture(options);
+    exitCode = runCapture(options, showMain);
     const std::vector<uint8_t> text = readBytes(dir.path() / folder / "capture.json");
     return parseCaptureJson(std::string(text.begin(), text.end()));
 }
@@ -97,7 +97,7 @@ TEST(CaptureShow, WithoutTheFontTheCaptureCarriesTheShowsExitCodeAndWritesNothin
     Options options;
     options.captureDir = (dir.path() / "out").string();
     fs::create_directories(options.captureDir);
-    EXPECT_EQ(runCapture(options), EXIT_NO_FONT);
+    EXPECT_EQ(runCapture(options, showMain), EXIT_NO_FONT);
     EXPECT_TRUE(fs::is_empty(options.captureDir));
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "clock/frame_clock.h"
 #include "platform/pc.h"
-#include "show/frame_clock.h"
+#include "show/timer.h"
+#include "tests/support/recorders.h"
 #include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +29,7 @@ std::vector<PortAccess> outs(const std::vector<PortAccess>& log, uint16_t port) 
 } // namespace
 
 TEST_F(FrameClockTest, InstallProgramsTheTimerAndChainsEveryThirdTick) {
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     installTimer();
     EXPECT_EQ(pc.machine.pit().divisor(), SHOW_TIMER_DIVISOR);
     EXPECT_EQ(recorder.log.size(), 3u);
@@ -52,7 +54,7 @@ TEST_F(FrameClockTest, InstallProgramsTheTimerAndChainsEveryThirdTick) {
 
 TEST_F(FrameClockTest, RemoveRestoresDivisorAndVector) {
     installTimer();
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     removeTimer();
     EXPECT_EQ(pc.machine.pit().divisor(), 65535u);
     EXPECT_EQ(outs(recorder.log, 0x40).size(), 2u);
@@ -81,7 +83,7 @@ TEST_F(FrameClockTest, KeyEventsSetTheFlagsOneBytePerFrameWithAcknowledge) {
     outPort(0x21, inPort(0x21) | 0x02);
     pc.machine.keyboard().keyEvent(0x39);
     pc.machine.keyboard().keyEvent(0x01);
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     waitFrame();
     EXPECT_EQ(skipRequested, 1);
     EXPECT_EQ(quitRequested, 0);

@@ -5,7 +5,7 @@
 // files instead; see docs/golden.md.
 #include "host/capture/capture_host.h"
 #include "raster/random.h"
-#include "show/show_main.h"
+#include "show/show.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/sha256.h"
 #include "tests/support/temp_dir.h"
@@ -116,7 +116,7 @@ RunDigests digestRun(const GoldenRun& run) {
     options.noAudio = true;
     options.keys = keys;
     fs::create_directories(options.captureDir);
-    EXPECT_EQ(runCapture(options), EXIT_SHOW_DONE);
+    EXPECT_EQ(runCapture(options, showMain), EXIT_SHOW_DONE);
 
     const fs::path out = dir.path() / "out";
     const std::vector<uint8_t> json = readBytes(out / "capture.json");

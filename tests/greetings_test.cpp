@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The greetings scene on its own, with texts made for the test.
+#include "clock/frame_clock.h"
 #include "scenes/greetings.h"
 
 #include "scenes/scene_text.h"

@@ -3,6 +3,7 @@
 #include "music/music.h"
 #include "music/opl.h"
 #include "tests/support/music_bus.h"
+#include "tests/support/recorders.h"
 #include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <map>
 
-using platform::OplWrite;
 using namespace music_bus;
 
 namespace {
@@ -58,7 +58,7 @@ TEST_F(InstrumentsTest, InstrumentFourOnChannelZeroFillsTheImageAndKeysOffAtOnce
     oplImage[0xB0] = 0x2D; // a note was sounding
     oplFlush();
     const auto before = image();
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     setChannelInstrument(0, 3);
 
     EXPECT_EQ(imageChanges(before), (std::map<unsigned, uint8_t>{{0x20, 0x11},
@@ -112,7 +112,7 @@ TEST_F(InstrumentsTest, ChannelFourUsesOperators09hAnd0Ch) {
 }
 
 TEST_F(InstrumentsTest, LoadingGivesChannelsZeroToThreeTheirVoicesAndLeavesTheRest) {
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     loadInstruments();
     EXPECT_EQ(midiBytes(recorder.log),
               (std::vector<uint8_t>{0xC0, 12, 0xC1, 117, 0xC2, 0, 0xC3, 32}));

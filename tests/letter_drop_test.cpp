@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The letter-drop scene on its own.
+#include "clock/frame_clock.h"
 #include "scenes/letter_drop.h"
 
 #include "tests/support/font_fixture.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "music/mpu.h"
 #include "tests/support/music_bus.h"
+#include "tests/support/recorders.h"
 #include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ using namespace music_bus;
 
 TEST(Mpu, ResetWithAnInterfaceWaitsForEachAcknowledgeAndEntersUartMode) {
     TestPc pc;
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     mpuReset();
     // The model acknowledges at once and is never busy: one status read per wait.
     const std::vector<PortAccess> expected = {
@@ -24,7 +25,7 @@ TEST(Mpu, ResetWithAnInterfaceWaitsForEachAcknowledgeAndEntersUartMode) {
 
 TEST(Mpu, WithoutAnInterfaceOneWaitOf255ReadsThenNoStatusReadsEver) {
     TestPc pc(platform::MachineConfig{640, false});
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     mpuReset();
     const std::vector<PortAccess> accesses = mpuAccesses(recorder.log);
     ASSERT_EQ(accesses.size(), 1u + 255u + 4u);
@@ -58,7 +59,7 @@ TEST(Mpu, WithoutAnInterfaceOneWaitOf255ReadsThenNoStatusReadsEver) {
 TEST(Mpu, TheFirstNoteOnAChannelSendsNoNoteOffLaterOnesEndThePreviousNote) {
     TestPc pc;
     mpuReset();
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     struct Case {
         uint8_t channel;
         uint8_t note;

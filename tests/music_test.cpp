@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "clock/frame_clock.h"
 #include "music/music.h"
 #include "music/opl.h"
 #include "music/sequencer.h"
-#include "show/frame_clock.h"
-#include "show/show_main.h"
+#include "show/show.h"
+#include "show/timer.h"
 #include "tests/support/font_fixture.h"
 #include "tests/support/music_bus.h"
+#include "tests/support/recorders.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pc.h"
 
@@ -15,7 +17,6 @@
 #include <array>
 #include <cstring>
 
-using platform::OplWrite;
 using platform::PortAccess;
 using namespace music_bus;
 
@@ -96,7 +97,7 @@ TEST(Music, TheTimerInterruptAdvancesTheTuneBeforeItAcknowledges) {
     musicReset();
     loadInstruments();
     installTimer();
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     pc.machine.timerInterrupt();
     const auto eoi =
         std::find(recorder.log.begin(), recorder.log.end(), PortAccess{Out, 0x20, 0x20});
@@ -112,9 +113,9 @@ TEST(Music, TheShowResetsTheDevicesAroundTheTimer) {
     TempDir dir;
     dir.write("8x8.fnt", smallFont());
     TestPc pc;
-    platform::MidiRecorder midi;
+    MidiRecorder midi;
     pc.machine.mpu().setSink(&midi);
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     ASSERT_EQ(showMain(), EXIT_SHOW_DONE);
 
     const auto& log = recorder.log;

@@ -2,13 +2,13 @@
 #include "music/music.h"
 #include "music/opl.h"
 #include "tests/support/music_bus.h"
+#include "tests/support/recorders.h"
 #include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-using platform::OplWrite;
 using platform::PortAccess;
 using namespace music_bus;
 
@@ -24,7 +24,7 @@ class OplTest : public ::testing::Test {
 } // namespace
 
 TEST_F(OplTest, AWriteIsRegisterSixDelayReadsValueThirtyFiveDelayReads) {
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     oplWrite(0xB3, 0x2D);
 
     std::vector<PortAccess> expected = {{Out, 0x388, 0xB3}};
@@ -48,7 +48,7 @@ TEST_F(OplTest, AWriteIsRegisterSixDelayReadsValueThirtyFiveDelayReads) {
 TEST_F(OplTest, ResetWrites3FhToTheLevelsAndZeroEverywhereElseButRegister00h) {
     oplImage[0x43] = 0x12;
     oplImage[0xA0] = 0x55;
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     oplResetRegisters();
 
     const std::vector<OplWrite> writes = oplWrites(recorder.log);
@@ -80,7 +80,7 @@ TEST_F(OplTest, FlushSendsOnlyChangedRegistersInAscendingOrder) {
     oplImage[0x60] = 0x77; // changed and changed back
     oplImage[0x60] = 0x00;
 
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     oplFlush();
     EXPECT_EQ(oplWrites(recorder.log),
               (std::vector<OplWrite>{{0x23, 0x11}, {0xA3, 0x41}, {0xB3, 0x2D}, {0xC3, 0x0E}}));
@@ -93,7 +93,7 @@ TEST_F(OplTest, FlushSendsOnlyChangedRegistersInAscendingOrder) {
 TEST_F(OplTest, ADirectWriteMakesTheNextFlushSendTheImageAgain) {
     oplImage[0xB2] = 0x31;
     oplFlush();
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     // Key off on the chip now, with the image unchanged: the key-on goes out again.
     oplWrite(0xB2, 0x00);
     oplFlush();
@@ -108,7 +108,7 @@ TEST_F(OplTest, AfterMusicResetAFlushSendsEveryImageEntryTheResetChanged) {
     oplImage[0xB0] = 0x2A;
     oplFlush();
     musicReset();
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     oplFlush();
     EXPECT_EQ(oplWrites(recorder.log),
               (std::vector<OplWrite>{{0x20, 0x01}, {0x40, 0x10}, {0xB0, 0x2A}}));

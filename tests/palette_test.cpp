@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "raster/palette.h"
+#include "tests/support/recorders.h"
 #include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -54,7 +56,7 @@ TEST_F(PaletteTest, LayerPaletteShowsHighNibbleRedAndLowNibbleBlue) {
 }
 
 TEST_F(PaletteTest, DacEntryIsIndexThenRedGreenBlueWithInterruptsGivenBack) {
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     setDacEntry(0x35, 12, 0, 21);
     EXPECT_EQ(recorder.log, (std::vector<PortAccess>{out(0x3C8, 0x35), out(0x3C9, 12),
                                                      out(0x3C9, 0), out(0x3C9, 21)}));
@@ -67,7 +69,7 @@ TEST_F(PaletteTest, UploadSendsEveryEntryInOrderWithItsOwnIndex) {
     buildLayerPalette();
     setPalette(layerPalette);
     currentPalette[7].green = 0x2AFF; // the fraction is not sent
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     uploadPalette();
     ASSERT_EQ(recorder.log.size(), 1024u);
     for (int i = 0; i < 256; ++i) {
@@ -84,13 +86,13 @@ TEST_F(PaletteTest, AnEntryWaitsWhileTheTimerHoldsTheInterruptFlag) {
     // the entry must not start until it lets go.
     platform::InterruptFlag& flag = pc.machine.interruptFlag();
     std::atomic<bool> holding{false};
-    uint32_t writesWhileHeld = 0;
+    bool changedWhileHeld = false;
     std::thread timer([&] {
         flag.disable();
-        const uint32_t before = pc.machine.vga().dacWrites();
+        const std::array<uint8_t, 768> before = pc.machine.vga().dac();
         holding = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        writesWhileHeld = pc.machine.vga().dacWrites() - before;
+        changedWhileHeld = pc.machine.vga().dac() != before;
         flag.enable();
     });
     while (!holding.load()) {
@@ -98,7 +100,7 @@ TEST_F(PaletteTest, AnEntryWaitsWhileTheTimerHoldsTheInterruptFlag) {
     }
     setDacEntry(9, 1, 2, 3);
     timer.join();
-    EXPECT_EQ(writesWhileHeld, 0u);
+    EXPECT_FALSE(changedWhileHeld);
     EXPECT_EQ(pc.machine.vga().dac()[27], 1);
 
     // And it gives the flag back even to a caller that already held it.
@@ -109,7 +111,7 @@ TEST_F(PaletteTest, AnEntryWaitsWhileTheTimerHoldsTheInterruptFlag) {
 
 TEST_F(PaletteTest, SettingThePaletteSendsNothingAndClearsFractions) {
     buildLayerPalette();
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     currentPalette[3].red = 0x1234;
     setPalette(layerPalette);
     EXPECT_EQ(currentPalette[0x35].red, 12 * 256);
@@ -154,7 +156,7 @@ TEST_F(PaletteTest, FadeStepsAndEndValues) {
 TEST_F(PaletteTest, EachFadeFrameUploadsOnceAndTheLastBringsTheCountToZero) {
     setPaletteAll(0, 0, 0);
     fadeToColour(3, 63, 63, 63);
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     for (int frame = 0; frame < 3; ++frame) {
         EXPECT_EQ(fadeFramesLeft, 3 - frame);
         stepFade();

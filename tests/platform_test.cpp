@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform/frame_boundary.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/virtual_ticks.h"
+#include "tests/support/recorders.h"
 
 #include <gtest/gtest.h>
 
 using platform::Machine;
 using platform::MachineConfig;
 using platform::PortAccess;
-using platform::PortRecorder;
 
 TEST(PortBus, UnownedPortsReadFFAndRecordEveryAccessInOrder) {
     Machine m;
@@ -95,7 +96,7 @@ TEST(KeyboardController, CodesWaitWhileIrq1IsMaskedAndGoToTheBiosOtherwise) {
 
 TEST(Mpu401, PresentAcknowledgesCommandsAndPassesUartBytes) {
     Machine m;
-    platform::MidiRecorder midi;
+    MidiRecorder midi;
     m.mpu().setSink(&midi);
     EXPECT_EQ(m.bus().read(0x331) & 0xC0, 0x80); // ready, nothing to read
     m.bus().write(0x331, 0xFF);
@@ -118,12 +119,12 @@ TEST(Mpu401, AbsentStatusAlwaysHasBothBitsSet) {
 
 TEST(Opl2, WritesReachTheSinkAsRegisterValuePairs) {
     Machine m;
-    platform::OplRecorder opl;
+    OplRecorder opl;
     m.opl().setSink(&opl);
     m.bus().write(0x388, 0xB0);
     m.bus().write(0x389, 0x31);
     m.bus().write(0x389, 0x11);
-    EXPECT_EQ(opl.writes, (std::vector<platform::OplWrite>{{0xB0, 0x31}, {0xB0, 0x11}}));
+    EXPECT_EQ(opl.writes, (std::vector<OplWrite>{{0xB0, 0x31}, {0xB0, 0x11}}));
     EXPECT_EQ(m.opl().registers()[0xB0], 0x11);
 }
 
@@ -197,6 +198,26 @@ TEST(VirtualTicks, FrameStartsAtFirstIdleAndAfterEachKeyboardPoll) {
     EXPECT_EQ(ticks.ticks(), 4u);
     ticks.setTickLimit(4);
     EXPECT_THROW(idleUntilTick(), std::runtime_error);
+}
+
+TEST(FrameBoundary, PollsBetweenIdlesBeginOneFrameAndNoWatcherTakesThemFromAnother) {
+    Machine m;
+    platform::FrameBoundary first(m.keyboard());
+    EXPECT_TRUE(first.beginsFrame()); // the first idle of the run
+    EXPECT_FALSE(first.beginsFrame());
+    m.bus().read(0x64);
+    m.bus().read(0x64);
+    EXPECT_TRUE(first.beginsFrame());
+    EXPECT_FALSE(first.beginsFrame());
+    m.bus().read(0x60); // the data port is no poll
+    EXPECT_FALSE(first.beginsFrame());
+
+    platform::FrameBoundary second(m.keyboard());
+    EXPECT_TRUE(second.beginsFrame());
+    m.bus().read(0x64);
+    EXPECT_TRUE(first.beginsFrame());
+    EXPECT_TRUE(second.beginsFrame());
+    EXPECT_FALSE(second.beginsFrame());
 }
 
 TEST(InterruptFlag, SecondDisableOnOneThreadIsHarmlessAndOneEnableGivesItBack) {

@@ -5,6 +5,7 @@
 #include "music/sequencer.h"
 #include "music/song_data.h"
 #include "tests/support/music_bus.h"
+#include "tests/support/recorders.h"
 #include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <array>
 #include <cstring>
 
-using platform::OplWrite;
 using namespace music_bus;
 
 namespace {
@@ -75,7 +75,7 @@ class SequencerTest : public ::testing::Test {
     }
 
     TestPc pc;
-    platform::PortRecorder recorder{pc.machine.bus()};
+    PortRecorder recorder{pc.machine.bus()};
 };
 
 } // namespace

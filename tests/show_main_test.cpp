@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "show/frame_clock.h"
-#include "show/show_main.h"
+#include "clock/frame_clock.h"
+#include "platform/pc.h"
+#include "show/show.h"
 #include "tests/support/font_fixture.h"
+#include "tests/support/recorders.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pc.h"
 
@@ -70,7 +72,7 @@ TEST(ShowMain, StartsUpAndShutsDownInOrderLeavingThePcAsItWas) {
     dir.write("8x8.fnt", smallFont());
     TestPc pc;
     const uint8_t maskBefore = pc.machine.pic().mask();
-    platform::PortRecorder recorder(pc.machine.bus());
+    PortRecorder recorder(pc.machine.bus());
     std::vector<uint8_t> modes;
     pc.machine.vga().setModeObserver([&](uint8_t m) { modes.push_back(m); });
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "raster/layer.h"
 #include "raster/random.h"
 #include "scenes/starfield.h"
-#include "show/show_state.h"
 #include "tests/kernel_reference.h"
 #include "tests/support/test_pc.h"
 

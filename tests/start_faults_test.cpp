@@ -6,7 +6,7 @@
 // be exact); it ends with its own code and one line, and leaves nothing.
 #include "host/capture/capture_host.h"
 #include "host/options.h"
-#include "show/show_main.h"
+#include "show/show.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "clock/frame_clock.h"
 #include "raster/filters.h"
-#include "show/frame_clock.h"
 #include "tests/support/font_fixture.h"
 #include "tests/support/text_fixture.h"
 #include "text/text_sprite.h"

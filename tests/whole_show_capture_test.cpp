@@ -2,7 +2,7 @@
 // The whole show through the capture host, read back from its files the
 // way an outside checker reads them.
 #include "host/capture/capture_host.h"
-#include "show/show_main.h"
+#include "show/show.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -41,7 +41,7 @@ Capture capture(const std::string& keys) {
         EXPECT_TRUE(parseKeyScript(keys, options.keys, error)) << error;
     }
     Capture c;
-    c.exitCode = runCapture(options);
+    c.exitCode = runCapture(options, showMain);
     const std::vector<uint8_t> json = readBytes(dir.path() / "out" / "capture.json");
     c.json = parseCaptureJson(std::string(json.begin(), json.end()));
     c.palettes = readBytes(dir.path() / "out" / "palettes.raw");

@@ -2,9 +2,10 @@
 // The whole show with a font that lacks glyphs the show draws: the missing
 // characters draw nothing, and the show still runs to its end in order.
 // Under the sanitizers this also shows that nothing reads outside a block.
-#include "show/show_main.h"
-#include "show/show_state.h"
+#include "raster/layer.h"
+#include "show/show.h"
 #include "tests/support/test_pc.h"
+#include "text/vector_font.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // how long each scene runs, and what key events do to it.
 #include "scenes/letter_drop.h"
 #include "scenes/scene_text.h"
-#include "show/show_main.h"
+#include "show/show.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pc.h"
 
@@ -124,6 +124,7 @@ TEST(WholeShow, WithoutKeysRuns3387FramesSceneBySceneAndEndsBlack) {
     EXPECT_EQ(run.exitCode, EXIT_SHOW_DONE);
     EXPECT_EQ(run.frames(), 3387u);
     EXPECT_EQ(OPENING + 3 * SCROLLER + LETTER_DROP + GREETINGS, 3387u);
+    EXPECT_EQ(SHOW_FRAMES_WITHOUT_KEYS, 3387u);
 
     EXPECT_EQ(greenPeak(run), OPENING - 1);
     EXPECT_EQ(run.palettes[OPENING - 1][1], 62) << "a level short of white before the snap";

@@ -2,7 +2,6 @@
 #include "text/glyph_sprite.h"
 
 #include "raster/layer.h"
-#include "show/show_state.h"
 #include "text/fixed_wrap.h"
 #include "text/vector_font.h"
 

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "text/text_sprite.h"
 
+#include "clock/frame_clock.h"
 #include "raster/filters.h"
 #include "raster/layer.h"
-#include "show/frame_clock.h"
-#include "show/show_state.h"
 #include "text/fixed_wrap.h"
 #include "text/vector_font.h"
 

@@ -4,6 +4,12 @@
 #include "platform/pc.h"
 
 FontProblem fontProblem = FontProblem::None;
+VectorFont font;
+
+void resetFontState() {
+    font = VectorFont{};
+    fontProblem = FontProblem::None;
+}
 
 namespace {
 

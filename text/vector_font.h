@@ -19,6 +19,9 @@ struct VectorFont {
 enum class FontProblem : uint8_t { None, NotFound, Damaged };
 extern FontProblem fontProblem;
 
+// The show's font, loaded once by its start-up; every glyph is drawn from it.
+extern VectorFont font;
+
 constexpr uint16_t FONT_MAGIC = 0x4B4D; // "MK"
 constexpr uint16_t FONT_VERSION = 1;
 constexpr uint8_t FONT_HEADER_BYTES = 7;
@@ -30,6 +33,9 @@ constexpr uint32_t FONT_MAX_FILE_BYTES = 32255;
 int16_t loadFont(VectorFont& font, const char* fileName);
 // Releases both blocks; -1 and nothing done when the font is empty.
 int16_t freeFont(VectorFont& font);
+
+// Empties the show's font and forgets the last problem, as at program start.
+void resetFontState();
 
 // The glyph of a character code: code, advance, strokeCount, then 6 bytes per
 // stroke (start x, y, end x, y, control x, y); nullptr when there is none.

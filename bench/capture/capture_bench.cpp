@@ -24,10 +24,9 @@
 #include "host/live/clock/audio_output.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
-#include "show/show_main.h"
-#include "show/show_state.h"
+#include "show/show.h"
+#include "tests/alloc/allocation_counter.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,36 +35,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// Every allocation in the process, counted on its way to glibc's own. The
-// sanitizers bring allocators of their own, so under them nothing is counted.
-std::atomic<uint64_t> allocations{0};
-
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-
-void* malloc(std::size_t bytes) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(bytes);
-}
-void* calloc(std::size_t n, std::size_t bytes) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, bytes);
-}
-void* realloc(void* p, std::size_t bytes) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, bytes);
-}
-void* aligned_alloc(std::size_t alignment, std::size_t bytes) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_memalign(alignment, bytes);
-}
-}
-#endif
 
 namespace {
 
@@ -214,12 +183,12 @@ int countAllocations(const std::string& dir, bool synthetic) {
         if (!synthetic && shortRun) {
             options.keys = {{500, 0x01}};
         }
-        const unsigned n = shortRun ? 500 : 3387;
+        const unsigned n = shortRun ? 500 : SHOW_FRAMES_WITHOUT_KEYS;
         const ShowEntry show =
             synthetic ? ShowEntry([n] { return syntheticShow(n); }) : ShowEntry(showMain);
-        const uint64_t before = allocations.load();
+        const uint64_t before = alloc_count::everyThread();
         runCapture(options, show);
-        counts[i] = allocations.load() - before;
+        counts[i] = alloc_count::everyThread() - before;
         std::FILE* json = std::fopen((dir + "/capture.json").c_str(), "r");
         if (json == nullptr || std::fscanf(json, " { \"frames\": %u", &framesRun[i]) != 1) {
             std::fprintf(stderr, "capture_bench: no capture.json in %s\n", dir.c_str());

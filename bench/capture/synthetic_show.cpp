@@ -1,27 +1,25 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "bench/capture/synthetic_show.h"
 
+#include "clock/frame_clock.h"
 #include "platform/pc.h"
-#include "show/frame_clock.h"
+#include "tests/support/stand_in_steps.h"
 
 #include <cstdint>
 
 namespace {
 
+using namespace stand_in;
+
 uint32_t tunesTicks = 0;
 
+// With the delay the music reads between index and value.
 void opl(uint8_t reg, uint8_t value) {
-    outPort(0x388, reg);
-    for (int i = 0; i < 6; ++i) {
-        inPort(0x3C0); // the delay the music reads between writes
-    }
-    outPort(0x389, value);
+    oplWrite(reg, value, 6);
 }
 
 void midi(uint8_t a, uint8_t b, uint8_t c) {
-    outPort(0x330, a);
-    outPort(0x330, b);
-    outPort(0x330, c);
+    midiBytes({a, b, c});
 }
 
 // One voice a tick takes a new note: key off, frequency, key on, volumes.
@@ -41,8 +39,7 @@ void tuneTick() {
 // acknowledge and count.
 void timer() {
     tuneTick();
-    outPort(0x20, 0x20);
-    tickCount.fetch_add(1);
+    endTick();
 }
 
 void loadInstruments() {
@@ -63,15 +60,12 @@ void loadInstruments() {
 
 int syntheticShow(unsigned frames) {
     tunesTicks = 0;
-    resetTicks();
-    biosSetVideoMode(0x13);
+    enterShow();
     outPort(0x331, 0xFF);
     outPort(0x331, 0x3F);
     outPort(0x330, 0xFF);
     loadInstruments();
-    installTimer();
-    dosSetVector(8, &timer);
-    outPort(0x21, inPort(0x21) | 0x02);
+    startTimer(&timer);
 
     uint8_t* screen = displayMemory();
     for (uint32_t f = 0; f < frames && !quitRequested; ++f) {
@@ -87,12 +81,11 @@ int syntheticShow(unsigned frames) {
         waitFrame();
     }
 
-    outPort(0x21, inPort(0x21) & 0xFD);
-    removeTimer();
+    stopTimer();
     for (uint8_t c = 0; c < 9; ++c) {
         opl(static_cast<uint8_t>(0xB0 + c), 0x00);
     }
     outPort(0x330, 0xFF);
-    biosSetVideoMode(0x03);
+    leaveShow();
     return 0;
 }

@@ -19,8 +19,7 @@
 #include "host/stop_signals.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
-#include "show/show_main.h"
-#include "show/show_state.h"
+#include "show/show.h"
 
 #include <algorithm>
 #include <chrono>
@@ -116,21 +115,16 @@ int capture(const Options& options, const ShowEntry& show) {
     summary.frameTicks.reserve(RESERVED_FRAMES);
     ProgressBar progress(ProgressBar::stderrIsTerminal());
 
-    platform::MachineConfig config;
-    config.dosMemoryKiB = options.dosMemoryKiB;
-    config.mpuPresent = !options.noMidiDevice;
-    // On the heap: the machine is larger than a small stack.
-    const auto machine = std::make_unique<platform::Machine>(config);
-    machine->files().setDirectory(options.dataDir);
-    platform::InstalledMachine installed(*machine);
-    platform::VirtualTicks ticks(*machine);
+    ShowMachine pc(options, !options.noMidiDevice);
+    platform::Machine& machine = pc.machine();
+    platform::VirtualTicks ticks(machine);
 
     // The tick the show is in: 0 before the first, the last one after it.
     uint64_t tick = 0;
     OplTap oplTap(tick, vgm, audio ? &*audio : nullptr);
     MidiTap midiTap(tick, midi);
-    machine->opl().setSink(&oplTap);
-    machine->mpu().setSink(&midiTap);
+    machine.opl().setSink(&oplTap);
+    machine.mpu().setSink(&midiTap);
 
     ticks.setTickObserver([&](uint64_t n) {
         checkSignals();
@@ -146,11 +140,11 @@ int capture(const Options& options, const ShowEntry& show) {
         if (audio && audio->failed()) {
             audio->finish(tick);
         }
-        frames.record(machine->vga().memory(), machine->vga().dac());
+        frames.record(machine.vga().memory(), machine.vga().dac());
         summary.frameTicks.push_back(ticks.ticks());
         for (; nextKey < keys.size() && keys[nextKey].frame <= frame; ++nextKey) {
             if (keys[nextKey].frame == frame) {
-                machine->keyboard().keyEvent(keys[nextKey].code);
+                machine.keyboard().keyEvent(keys[nextKey].code);
             }
         }
         progress.show(frame + 1, tickSeconds(tick));
@@ -162,8 +156,8 @@ int capture(const Options& options, const ShowEntry& show) {
     checkSignals();
     summary.ticks = ticks.ticks();
     summary.frames = ticks.frames();
-    machine->opl().setSink(nullptr);
-    machine->mpu().setSink(nullptr);
+    machine.opl().setSink(nullptr);
+    machine.mpu().setSink(nullptr);
 
     if (summary.frames == 0 && summary.exitCode != 0) {
         // The show failed at start-up (its own line said why): an older
@@ -231,8 +225,4 @@ int runCapture(const Options& options, const ShowEntry& show) {
         std::fprintf(stderr, "show: the capture failed: %s\n", oneLine(e.what()).c_str());
         return EXIT_OUTPUT_FAILED;
     }
-}
-
-int runCapture(const Options& options) {
-    return runCapture(options, showMain);
 }

@@ -6,11 +6,7 @@
 #pragma once
 
 #include "host/options.h"
-
-#include <functional>
-
-// What the capture runs: the show's program entry, or a stand-in in tests.
-using ShowEntry = std::function<int()>;
+#include "host/show_machine.h"
 
 // Runs show on a fresh machine in virtual time and writes the capture into
 // options.captureDir. Returns the show's exit code; EXIT_OUTPUT_FAILED when
@@ -18,4 +14,3 @@ using ShowEntry = std::function<int()>;
 // file of the run is left under its own name); 128 + the signal number when
 // SIGINT or SIGTERM stopped it.
 int runCapture(const Options& options, const ShowEntry& show);
-int runCapture(const Options& options);

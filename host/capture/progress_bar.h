@@ -5,6 +5,8 @@
 // render once the show has ended, then the video's frames.
 #pragma once
 
+#include "show/show.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +14,7 @@
 class ProgressBar {
   public:
     // The show's frames without key events; a run cut short ends early.
-    static constexpr uint32_t EXPECTED_SHOW_FRAMES = 3387;
+    static constexpr uint32_t EXPECTED_SHOW_FRAMES = SHOW_FRAMES_WITHOUT_KEYS;
 
     // Draws only if enabled (by default when standard error is a terminal).
     explicit ProgressBar(bool enabled, std::FILE* out = stderr);

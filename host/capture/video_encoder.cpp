@@ -283,8 +283,8 @@ void VideoEncoder::publish() {
 }
 
 namespace {
-// Whether capture frame f's wait, which began at frameTicks[f] x 19,886 /
-// 1,193,182 s, had begun by the time of video frame k, k / 30 s.
+// Whether capture frame f's wait, which began at tickSeconds(frameTicks[f]),
+// had begun by the time of video frame k, k / 30 s.
 bool shownBy(uint64_t frameTick, uint64_t videoFrame) {
     return frameTick * CAPTURE_TICK_DIVISOR * VideoEncoder::FPS <=
            videoFrame * TickSchedule::PIT_INPUT_HZ;

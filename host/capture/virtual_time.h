@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The capture's clock: tick n happens at n x 19,886 / 1,193,182 s, the rate
-// the show programs the timer for, whatever the wall clock does.
+// The capture's clock: tick n happens at n x SHOW_TIMER_DIVISOR / the timer's
+// input clock in seconds, the rate the show programs the timer for, whatever
+// the wall clock does.
 #pragma once
 
 #include "host/tick_schedule.h"
+#include "show/show.h"
 
 #include <cstdint>
 
-constexpr uint32_t CAPTURE_TICK_DIVISOR = 19886;
+constexpr uint32_t CAPTURE_TICK_DIVISOR = SHOW_TIMER_DIVISOR;
 constexpr uint32_t AUDIO_RATE_HZ = 48000;
 constexpr uint32_t VGM_RATE_HZ = 44100;
 

@@ -16,9 +16,9 @@
 #include "host/live/video/live_window.h"
 #include "host/live/video/video_system.h"
 #include "host/stop_signals.h"
+#include "platform/frame_boundary.h"
 #include "platform/machine.h"
-#include "scenes/opening.h"
-#include "show/show_state.h"
+#include "show/show.h"
 
 #include <SDL2/SDL.h>
 
@@ -65,7 +65,8 @@ class LiveHost : public platform::TickSource {
     LiveHost(platform::Machine& machine, const Options& options, Doorbell& ticked,
              TickedAudio* audio, std::vector<std::string> warnings, Clock::time_point start,
              bool timing)
-        : machine_(machine), options_(options), ticked_(ticked), warnings_(std::move(warnings)),
+        : machine_(machine), frameBoundary_(machine.keyboard()), options_(options), ticked_(ticked),
+          warnings_(std::move(warnings)),
           events_([this](uint8_t code) { machine_.keyboard().keyEvent(code); }),
           timing_(start, timing) {
         if (audio) {
@@ -104,7 +105,7 @@ class LiveHost : public platform::TickSource {
     const TimingReport& timing() const { return timing_; }
 
     void idleUntilTick() override {
-        const bool frameBegins = machine_.idleBeginsFrame();
+        const bool frameBegins = frameBoundary_.beginsFrame();
         if (window_ && displayLost()) {
             displayGone();
         }
@@ -216,7 +217,7 @@ class LiveHost : public platform::TickSource {
         video_ = VideoSystem::start();
         if (video_) {
             window_ = LiveWindow::open(
-                WindowSettings{OPENING_TITLE, options_.scale, options_.fullscreen}, reason);
+                WindowSettings{SHOW_TITLE, options_.scale, options_.fullscreen}, reason);
         }
         if (!window_) {
             video_.reset();
@@ -268,6 +269,7 @@ class LiveHost : public platform::TickSource {
     }
 
     platform::Machine& machine_;
+    platform::FrameBoundary frameBoundary_;
     const Options& options_;
     Doorbell& ticked_;
     std::vector<std::string> warnings_; // told when the window opens
@@ -286,12 +288,13 @@ class LiveHost : public platform::TickSource {
     TimingReport timing_;
 };
 
-int playLive(const Options& options, const std::function<int()>& show) {
+int playLive(const Options& options, const ShowEntry& show) {
     const Clock::time_point start = Clock::now();
     const bool timing = timingWanted();
     quietAlsa();
     // SIGHUP, SIGINT, SIGQUIT and SIGTERM are ours to turn into an orderly end.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    VideoSystem::setHints();
     StopSignals signals;
     // Told only once the show is on screen, so a start-up that ends at once
     // (no font, no memory) prints the show's own line and nothing else.
@@ -300,20 +303,14 @@ int playLive(const Options& options, const std::function<int()>& show) {
     std::unique_ptr<MidiOut> midi;
     if (!options.noMidiDevice) {
         std::string reason;
-        midi = MidiOut::open(OPENING_TITLE, options.midiPort, reason);
+        midi = MidiOut::open(SHOW_TITLE, options.midiPort, reason);
         if (!midi) {
             warnings.push_back("show: no MIDI output (" + reason +
                                "); the MIDI interface is absent");
         }
     }
-    platform::MachineConfig config;
-    config.dosMemoryKiB = options.dosMemoryKiB;
-    config.mpuPresent = midi != nullptr;
-    // On the heap: the machine is larger than a small stack.
-    const auto machinePlace = std::make_unique<platform::Machine>(config);
-    platform::Machine& machine = *machinePlace;
-    machine.files().setDirectory(options.dataDir);
-    platform::InstalledMachine installed(machine);
+    ShowMachine pc(options, midi != nullptr);
+    platform::Machine& machine = pc.machine();
 
     std::optional<GuardedMidiSink> midiSink;
     if (midi) {
@@ -351,7 +348,7 @@ int playLive(const Options& options, const std::function<int()>& show) {
 
 } // namespace
 
-int runLive(const Options& options, std::function<int()> show) {
+int runLive(const Options& options, const ShowEntry& show) {
     const int code = playLive(options, show);
     if (abandonedAudio != nullptr) {
         // The stalled sound card's thread may sit on buffered output that

@@ -5,6 +5,8 @@
 #include "host/live/clock/audio_output.h"
 #include "host/live/clock/ticked_audio.h"
 #include "host/live/video/live_window.h"
+#include "host/tick_schedule.h"
+#include "show/show.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +18,8 @@ using Clock = TimingReport::Clock;
 
 // Frames whose presentation times the timing report keeps: over an hour's worth.
 constexpr std::size_t PRESENTS_LOGGED = 1 << 17;
-// A frame is two ticks of the PIT at divisor 19,886.
-constexpr double FRAME_MS = 2 * 19886 * 1000.0 / 1193182;
+// A frame is two ticks of the timer at the show's divisor.
+constexpr double FRAME_MS = 2 * SHOW_TIMER_DIVISOR * 1000.0 / TickSchedule::PIT_INPUT_HZ;
 constexpr double FRAME_TOLERANCE_MS = 2;
 
 double secondsSince(Clock::time_point start) {

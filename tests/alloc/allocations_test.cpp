@@ -9,8 +9,7 @@
 #include "host/live/clock/ticked_audio.h"
 #include "host/live/guarded_sinks.h"
 #include "platform/machine.h"
-#include "show/show_main.h"
-#include "show/show_state.h"
+#include "show/show.h"
 #include "tests/alloc/allocation_counter.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pc.h"
@@ -27,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t SHOW_FRAMES = 3387;
+constexpr uint32_t SHOW_FRAMES = SHOW_FRAMES_WITHOUT_KEYS;
 constexpr uint32_t SHOW_TICKS = 2 * SHOW_FRAMES;
 
 std::vector<uint8_t> showFont() {
@@ -127,7 +126,7 @@ TEST(Allocations, ACaptureAllocatesNothingPerFrameOrTick) {
         options.captureDir = (dir.path() / "out").string();
         options.keys = {{escFrame, 0x01}};
         const uint64_t before = alloc_count::everyThread();
-        EXPECT_EQ(runCapture(options), EXIT_SHOW_DONE);
+        EXPECT_EQ(runCapture(options, showMain), EXIT_SHOW_DONE);
         return alloc_count::everyThread() - before;
     };
     countCapture(100); // what a process sets up once is paid here

@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A small program in the show's place for the live host's window tests: it
+// A small program in the show's place for the live host's window tests. It
 // starts up the way the show does (mode 13h, a palette, the music reset and
-// its instruments loaded, the timer, IRQ1 masked) and so plays the tune, but
-// draws a known picture with a moving band, frame after frame until Esc, or
-// for LIVE_STANDIN_FRAMES frames; at the end it tells how many key events
-// (bytes from the keyboard controller) it took. Takes the show's options.
+// its instruments loaded, the show's timer, IRQ1 masked: the steps of every
+// stand-in, stand_in_steps.h) and so plays the tune, but draws a known
+// picture with a moving band, frame after frame until Esc, or for
+// LIVE_STANDIN_FRAMES frames; at the end it tells how many key events (bytes
+// from the keyboard controller) it took. Takes the show's options.
 //
 // The picture: rows 0-99 colour 1 (DAC 63,0,0), rows 100-199 colour 2
 // (DAC 32,63,0), and a band of colour 3 (0,0,63) over rows 150-169 that moves
 // right by 4 pixels a frame.
+#include "clock/frame_clock.h"
 #include "host/live/live_host.h"
 #include "host/options.h"
 #include "music/music.h"
 #include "platform/pc.h"
 #include "raster/layer.h"
-#include "show/frame_clock.h"
+#include "tests/support/stand_in_steps.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +24,7 @@
 
 namespace {
 
-constexpr uint16_t PIC_MASK_PORT = 0x21;
-constexpr uint8_t KEYBOARD_IRQ_BIT = 0x02;
+using namespace stand_in;
 
 void dacEntry(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
     disableInterrupts();
@@ -56,8 +57,7 @@ int standIn() {
     dacEntry(3, 0, 0, 63);
     musicReset();
     loadInstruments();
-    installTimer();
-    outPort(PIC_MASK_PORT, inPort(PIC_MASK_PORT) | KEYBOARD_IRQ_BIT);
+    startTimer();
 
     uint32_t keyEvents = 0;
     for (uint32_t frame = 0; !quitRequested && (limit == 0 || frame < limit); ++frame) {
@@ -67,8 +67,7 @@ int standIn() {
         skipRequested = 0;
     }
 
-    outPort(PIC_MASK_PORT, inPort(PIC_MASK_PORT) & ~KEYBOARD_IRQ_BIT & 0xFF);
-    removeTimer();
+    stopTimer();
     musicReset();
     setTextMode();
     std::printf("standin: %u key events\n", keyEvents);

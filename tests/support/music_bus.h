@@ -6,6 +6,7 @@
 
 #include "platform/opl2.h"
 #include "platform/port_bus.h"
+#include "tests/support/recorders.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ namespace music_bus {
 constexpr auto In = platform::PortAccess::Kind::In;
 constexpr auto Out = platform::PortAccess::Kind::Out;
 
-inline std::vector<platform::OplWrite> oplWrites(const std::vector<platform::PortAccess>& log) {
-    std::vector<platform::OplWrite> writes;
+inline std::vector<OplWrite> oplWrites(const std::vector<platform::PortAccess>& log) {
+    std::vector<OplWrite> writes;
     for (std::size_t at = 0; at < log.size(); ++at) {
         if (log[at].port != 0x388 || log[at].kind != Out) {
             continue;

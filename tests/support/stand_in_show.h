@@ -2,11 +2,13 @@
 // A tiny show for the capture host, with everything it does known in
 // advance: mode 13h, a picture per frame and a DAC entry more each frame, an
 // FM note and MIDI messages at fixed ticks, the frame wait and keyboard
-// polling of the real show, then the real shutdown of timer and keyboard.
+// polling of the real show, then the real shutdown of timer and keyboard
+// (the steps of every stand-in: stand_in_steps.h).
 #pragma once
 
+#include "clock/frame_clock.h"
 #include "platform/pc.h"
-#include "show/frame_clock.h"
+#include "tests/support/stand_in_steps.h"
 
 #include <cstdint>
 #include <vector>
@@ -53,15 +55,10 @@ inline Log& log() {
     return l;
 }
 
-inline void outOpl(uint8_t reg, uint8_t value) {
-    outPort(0x388, reg);
-    outPort(0x389, value);
-}
-
 inline void writesAt(uint64_t tick) {
     for (const OplWriteAt& w : oplWrites()) {
         if (w.tick == tick) {
-            outOpl(w.reg, w.value);
+            oplWrite(w.reg, w.value);
         }
     }
 }
@@ -71,29 +68,21 @@ inline void timer() {
     writesAt(tick);
     if (tick == NOTE_ON_TICK) {
         // Running status from the sender: the second note-on has no status byte.
-        for (uint8_t b : {0x90, 0x3C, 0x7F, 0x40, 0x7F}) {
-            outPort(0x330, b);
-        }
+        midiBytes({0x90, 0x3C, 0x7F, 0x40, 0x7F});
     }
     // The show's own handler would also play the real tune: only its
     // acknowledge and count.
-    outPort(0x20, 0x20);
-    tickCount.fetch_add(1);
+    endTick();
 }
 
 // Runs frames frames, fewer if Esc is seen.
 inline int show(uint32_t frames) {
     log() = Log{};
-    resetTicks();
-    biosSetVideoMode(0x13);
-    outPort(0x331, 0x3F); // UART mode
-    for (uint8_t b : {0xFF, 0xC0, 0x05}) {
-        outPort(0x330, b); // System Reset (left out of the file), program change
-    }
+    enterShow();
+    outPort(0x331, 0x3F);          // UART mode
+    midiBytes({0xFF, 0xC0, 0x05}); // System Reset (left out of the file), program change
     writesAt(0);
-    installTimer();
-    dosSetVector(8, &timer);
-    outPort(0x21, inPort(0x21) | 0x02);
+    startTimer(&timer);
 
     uint8_t* screen = displayMemory();
     for (uint32_t f = 0; f < frames; ++f) {
@@ -116,12 +105,9 @@ inline int show(uint32_t frames) {
         }
     }
 
-    outPort(0x21, inPort(0x21) & 0xFD);
-    removeTimer();
-    outPort(0x330, 0x80); // note-off after the last tick
-    outPort(0x330, 0x3C);
-    outPort(0x330, 0x7F);
-    biosSetVideoMode(0x03);
+    stopTimer();
+    midiBytes({0x80, 0x3C, 0x7F}); // note-off after the last tick
+    leaveShow();
     return EXIT_CODE;
 }
 

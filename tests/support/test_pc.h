@@ -5,7 +5,7 @@
 
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
-#include "show/show_state.h"
+#include "show/show.h"
 
 #include <string>
 #include <vector>

@@ -4,10 +4,10 @@
 // the test's choosing loaded as the show's one font.
 #pragma once
 
+#include "clock/frame_clock.h"
 #include "platform/pc.h"
 #include "raster/layer.h"
-#include "show/frame_clock.h"
-#include "show/show_state.h"
+#include "show/timer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pc.h"
 #include "text/vector_font.h"

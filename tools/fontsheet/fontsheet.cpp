@@ -10,7 +10,7 @@
 #include "raster/filters.h"
 #include "raster/layer.h"
 #include "raster/palette.h"
-#include "show/show_state.h"
+#include "show/show.h"
 #include "text/glyph_sprite.h"
 #include "text/text_sprite.h"
 #include "text/vector_font.h"

@@ -89,9 +89,8 @@ MidiOut::~MidiOut() {
 }
 
 void MidiOut::midiByte(uint8_t byte) {
-    if (!ring_.push(byte)) {
-        dropped_.fetch_add(1, std::memory_order_relaxed);
-    }
+    // A byte that finds the ring full is lost, as on a port that cannot keep up.
+    ring_.push(byte);
     queued_.ring();
 }
 

@@ -35,7 +35,6 @@ class MidiOut : public platform::MidiSink {
 
     // What the port is called on the sequencer, for the user to connect to.
     const std::string& portName() const { return portName_; }
-    uint64_t droppedBytes() const { return dropped_.load(std::memory_order_relaxed); }
 
   private:
     MidiOut(std::unique_ptr<RtMidiOut> out, std::string portName);
@@ -47,7 +46,6 @@ class MidiOut : public platform::MidiSink {
     Doorbell queued_;
     MidiMessages messages_;
     std::atomic<bool> stopping_{false};
-    std::atomic<uint64_t> dropped_{0};
     std::atomic<bool> failureReported_{false};
     std::thread sender_;
 };

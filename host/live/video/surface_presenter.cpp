@@ -5,8 +5,8 @@
 
 std::unique_ptr<SurfacePresenter> SurfacePresenter::create(SDL_Window* window,
                                                            std::string& reason) {
-    // SDL would otherwise put the surface through a renderer of its own.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // VideoSystem's hints keep SDL from putting the surface through a
+    // renderer of its own.
     if (!SDL_GetWindowSurface(window)) {
         reason = SDL_GetError();
         return nullptr;

@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
+#include <mutex>
 
 std::string videoDrivers(const char* display, const char* waylandDisplay) {
     std::string drivers;
@@ -16,10 +17,20 @@ std::string videoDrivers(const char* display, const char* waylandDisplay) {
     return drivers + "kmsdrm";
 }
 
+void VideoSystem::setHints() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // A normal-priority hint: SDL_VIDEODRIVER in the environment still wins.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER,
+                    videoDrivers(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")).c_str());
+        // The window surface, where it is used, without a renderer of SDL's own
+        // behind it; a renderer made for the picture is not affected.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    });
+}
+
 std::unique_ptr<VideoSystem> VideoSystem::start() {
-    // A normal-priority hint: SDL_VIDEODRIVER in the environment still wins.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER,
-                videoDrivers(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")).c_str());
+    setHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return nullptr;
     }

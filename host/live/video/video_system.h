@@ -11,6 +11,9 @@
 
 class VideoSystem {
   public:
+    // SDL's video hints, set once. SDL reads its hints without a lock, so
+    // these go in before the audio device's thread starts.
+    static void setHints();
     // nullptr when there is no display.
     static std::unique_ptr<VideoSystem> start();
     ~VideoSystem();

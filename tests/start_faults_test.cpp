@@ -103,6 +103,8 @@ TEST(StartFaults, AStopSignalBeforeTheFirstTickStillStopsTheCaptureWithNothingWr
         TempDir dir;
         Options options;
         options.captureDir = (dir.path() / "out").string();
+        // Without audio nothing runs after the show that would look.
+        options.noAudio = true;
         fs::create_directories(options.captureDir);
         // As a signal during a slow start-up would come: before any tick,
         // and the show then fails on its own.

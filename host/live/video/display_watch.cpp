@@ -11,27 +11,37 @@
 namespace {
 
 int connection = -1;
+Display* watched = nullptr;
 const char* lastWords = "";
 int exitCode = 1;
 // Only the show's thread uses the window.
 bool mayThrow = false;
 
-// Said by the host, not by Xlib.
-int quietIoError(Display*) {
-    return 0;
-}
-
-// Called by Xlib where its default would exit(1); it must not return.
-void endAtOnce(Display*, void*) {
-    if (mayThrow) {
-        mayThrow = false;
-        throw DisplayGone{};
-    }
+[[noreturn]] void endNow() {
     const std::size_t n = std::strlen(lastWords);
     if (::write(STDERR_FILENO, lastWords, n) < 0 || ::write(STDERR_FILENO, "\n", 1) < 0) {
         // Nowhere to say it: the exit code still tells.
     }
     ::_exit(exitCode);
+}
+
+// Said by the host, not by Xlib. Called for every connection of the
+// process: one that is not the watched display's (SDL keeps a second) has
+// Xlib's own exit handler after this, so the end comes here.
+int ioError(Display* display) {
+    if (display != watched || !mayThrow) {
+        endNow();
+    }
+    return 0;
+}
+
+// Called by Xlib where its default would exit(1); it must not return.
+void endOrThrow(Display*, void*) {
+    if (mayThrow) {
+        mayThrow = false;
+        throw DisplayGone{};
+    }
+    endNow();
 }
 
 } // namespace
@@ -44,9 +54,10 @@ void watchDisplay(SDL_Window* window, const char* words, int code) {
     }
     lastWords = words;
     exitCode = code;
-    connection = ConnectionNumber(info.info.x11.display);
-    XSetIOErrorHandler(quietIoError);
-    XSetIOErrorExitHandler(info.info.x11.display, endAtOnce, nullptr);
+    watched = info.info.x11.display;
+    connection = ConnectionNumber(watched);
+    XSetIOErrorHandler(ioError);
+    XSetIOErrorExitHandler(watched, endOrThrow, nullptr);
 }
 
 bool displayLost() {

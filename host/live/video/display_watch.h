@@ -8,7 +8,9 @@
 // Xlib meet the hang-up first, in the middle of a call made inside a
 // DisplayCalls scope, DisplayGone is thrown out of that call instead (the
 // display is never used again after it, so Xlib's state does not matter).
-// Anywhere else the process ends at once with the host's line and code.
+// Anywhere else, and on any other connection of the process to the server
+// (SDL keeps a second), the process ends at once with the host's line and
+// code.
 #pragma once
 
 #include <SDL2/SDL.h>

@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc)
 WERROR     := $(if $(CI),ON,OFF)
 
 PACKAGES := cmake ninja-build pkg-config g++ make libsdl2-dev libadplug-dev librtmidi-dev \
-            libpng-dev libgtest-dev libbenchmark-dev xvfb xauth ffmpeg time man-db \
+            libpng-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool ffmpeg time man-db \
             tesseract-ocr tesseract-ocr-eng
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
@@ -57,8 +57,10 @@ test-sanitize: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS) --timeout 900
 
-# The live show for TSAN_SECONDS in a window on a private Xvfb, its ticks from the
-# audio callback and then from the clock thread, ended by SIGTERM; any report fails.
+# The live show in a window on a private Xvfb: walked through every scene to its
+# own end by Space keys, its ticks from the audio callback and then from the
+# clock thread (about 30 s each), then TSAN_SECONDS with the sound card lost,
+# ended by SIGTERM; any report fails (tests/tsan/README.md).
 TSAN_SECONDS ?= 8
 test-tsan: deps
 	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_WERROR=$(WERROR) -DSHOW_TSAN=ON

@@ -110,15 +110,31 @@ TEST(BlurLayer, MatchesTheLiteralPassesIncludingTheWrap) {
         reference::blurLayer(expected.bytes.data(), passes);
         blurLayer(layer.at(), static_cast<uint16_t>(passes));
         ASSERT_EQ(layer.bytes, expected.bytes) << passes << " passes";
-        EXPECT_LE(*std::max_element(layer.bytes.begin(), layer.bytes.end()), 255);
+    }
+}
+
+TEST(BlurLayer, AFlatBlockStaysFlatEvenAt255) {
+    // Four bytes of 255 sum to 1,020: a sum kept in 8 bits would darken them.
+    for (uint8_t level : {16, 255}) {
+        OwnedLayer layer;
+        std::fill(layer.bytes.begin(), layer.bytes.end(), level);
+        blurLayer(layer.at(), 2);
+        ASSERT_EQ(layer.bytes, Bytes(LAYER_BYTES, level)) << "level " << int(level);
     }
 }
 
 TEST(BlurLayer, NeverExceedsTheLargestByteBefore) {
-    OwnedLayer layer;
-    TestRandom(9).fill(layer, 16);
-    blurLayer(layer.at(), 3);
-    EXPECT_LE(*std::max_element(layer.bytes.begin(), layer.bytes.end()), 15);
+    for (uint32_t modulo : {16u, 100u}) {
+        OwnedLayer layer;
+        TestRandom(9).fill(layer, modulo);
+        const uint8_t largest = *std::max_element(layer.bytes.begin(), layer.bytes.end());
+        ASSERT_EQ(largest, modulo - 1);
+        for (int pass = 1; pass <= 3; ++pass) {
+            blurLayer(layer.at(), 1);
+            EXPECT_LE(*std::max_element(layer.bytes.begin(), layer.bytes.end()), largest)
+                << "bytes below " << modulo << ", pass " << pass;
+        }
+    }
 }
 
 namespace {

@@ -100,3 +100,30 @@ TEST_F(FrameClockTest, KeyEventsSetTheFlagsOneBytePerFrameWithAcknowledge) {
     EXPECT_EQ(quitRequested, 1);
     EXPECT_EQ(pc.machine.keyboard().pending(), 0u);
 }
+
+TEST_F(FrameClockTest, OnlyEscPressedQuitsEveryByteSkips) {
+    struct Case {
+        const char* key;
+        uint8_t code;
+        bool quits;
+    };
+    // The byte is not interpreted beyond Esc's make code: its release, an
+    // extended key's E0h prefix and any other byte only ask for a skip.
+    const Case cases[] = {
+        {"Esc pressed", 0x01, true},          {"Esc released", 0x81, false},
+        {"extended key prefix", 0xE0, false}, {"Space pressed", 0x39, false},
+        {"Space released", 0xB9, false},      {"Ctrl pressed", 0x1D, false},
+    };
+    installTimer();
+    outPort(0x21, inPort(0x21) | 0x02);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        quitRequested = 0;
+        skipRequested = 0;
+        pc.machine.keyboard().keyEvent(c.code);
+        waitFrame();
+        EXPECT_EQ(skipRequested, 1);
+        EXPECT_EQ(quitRequested, c.quits ? 1 : 0);
+        EXPECT_EQ(pc.machine.keyboard().pending(), 0u);
+    }
+}

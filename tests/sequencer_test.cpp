@@ -192,18 +192,27 @@ TEST_F(SequencerTest, VelocityScalesTheCarrierByTheChannelsLoudness) {
 }
 
 TEST_F(SequencerTest, ALoopEventResumesAtLoopStartInTheSameTick) {
-    // An opening note played once, then a loop of one note and a delay.
-    SongBlock song(Streams{IDLE, {0x10, 0x80 | 50, 0xFE, 0x10, 55, 0xD1, 0xFF}, IDLE, IDLE},
-                   {0, 3, 0, 0});
-    tick();
-    EXPECT_EQ(midiBytes(recorder.log),
-              (std::vector<uint8_t>{0x91, 50, 0x7F, 0x81, 50, 0x7F, 0x91, 55, 0x7F}));
-    for (uint32_t pass = 0; pass < 3; ++pass) {
-        EXPECT_EQ(tickOfNextMidi(20), 10u);
-        EXPECT_EQ(midiBytes(recorder.log), (std::vector<uint8_t>{0x81, 55, 0x7F, 0x91, 55, 0x7F}));
-        EXPECT_EQ(oplWrites(recorder.log).back(), (OplWrite{0xB1, 0x20 | 3 << 2 | 0x02}));
+    // Songs write FFh, but every first byte from A0h to CFh and from F0h to
+    // FFh loops: the ends and the middle of both ranges.
+    for (uint8_t loop : {0xA0, 0xB7, 0xCF, 0xF0, 0xF8, 0xFE, 0xFF}) {
+        SCOPED_TRACE(::testing::Message() << "loop event " << std::hex << int(loop) << "h");
+        forgetMusicState(); // no note left sounding from the case before
+        musicReset();
+        loadInstruments();
+        // An opening note played once, then a loop of one note and a delay.
+        SongBlock song(Streams{IDLE, {0x10, 0x80 | 50, 0xFE, 0x10, 55, 0xD1, loop}, IDLE, IDLE},
+                       {0, 3, 0, 0});
+        tick();
+        EXPECT_EQ(midiBytes(recorder.log),
+                  (std::vector<uint8_t>{0x91, 50, 0x7F, 0x81, 50, 0x7F, 0x91, 55, 0x7F}));
+        for (uint32_t pass = 0; pass < 3; ++pass) {
+            EXPECT_EQ(tickOfNextMidi(20), 10u);
+            EXPECT_EQ(midiBytes(recorder.log),
+                      (std::vector<uint8_t>{0x81, 55, 0x7F, 0x91, 55, 0x7F}));
+            EXPECT_EQ(oplWrites(recorder.log).back(), (OplWrite{0xB1, 0x20 | 3 << 2 | 0x02}));
+        }
+        EXPECT_EQ(trackTable[1].countdown, 10);
     }
-    EXPECT_EQ(trackTable[1].countdown, 10);
 }
 
 TEST_F(SequencerTest, TwoTracksOnOneChannelInOneTickTheLaterWinsBothSendMidi) {

@@ -53,18 +53,27 @@ TEST(ShowMain, DamagedFontEndsOnTheFontExitCodeWithItsOwnLine) {
 }
 
 TEST(ShowMain, TooLittleMemoryMakesAllThreeRequestsAndKeepsTextMode) {
-    TempDir dir;
-    dir.write("8x8.fnt", smallFont());
-    TestPc pc(platform::MachineConfig{128, true});
-    std::vector<uint8_t> modes;
-    pc.machine.vga().setModeObserver([&](uint8_t m) { modes.push_back(m); });
-    EXPECT_EQ(showMain(), EXIT_NO_MEMORY);
-    EXPECT_EQ(pc.lines, (std::vector<std::string>{"Bad luck! Not enough memory."}));
-    EXPECT_EQ(pc.machine.dos().allocationRequests(), 3u);
-    // Nothing is released on this path: the font and two blocks stay.
-    EXPECT_EQ(pc.machine.dos().blocksInUse(), 2u);
-    EXPECT_EQ(pc.machine.heap().blocksInUse(), 2u);
-    EXPECT_TRUE(modes.empty());
+    struct Case {
+        uint32_t dosMemoryKiB;
+        std::size_t blocksGranted; // each layer is one 64 KiB block
+    };
+    // Whichever request fails first, the ones after it are still made.
+    const Case cases[] = {{0, 0}, {64, 1}, {128, 2}, {191, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dosMemoryKiB) + " KiB");
+        TempDir dir;
+        dir.write("8x8.fnt", smallFont());
+        TestPc pc(platform::MachineConfig{c.dosMemoryKiB, true});
+        std::vector<uint8_t> modes;
+        pc.machine.vga().setModeObserver([&](uint8_t m) { modes.push_back(m); });
+        EXPECT_EQ(showMain(), EXIT_NO_MEMORY);
+        EXPECT_EQ(pc.lines, (std::vector<std::string>{"Bad luck! Not enough memory."}));
+        EXPECT_EQ(pc.machine.dos().allocationRequests(), 3u);
+        // Nothing is released on this path: the font and the granted blocks stay.
+        EXPECT_EQ(pc.machine.dos().blocksInUse(), c.blocksGranted);
+        EXPECT_EQ(pc.machine.heap().blocksInUse(), 2u);
+        EXPECT_TRUE(modes.empty());
+    }
 }
 
 TEST(ShowMain, StartsUpAndShutsDownInOrderLeavingThePcAsItWas) {

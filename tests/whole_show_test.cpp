@@ -84,6 +84,8 @@ uint32_t greenPeak(const ShowRun& run) {
 }
 
 constexpr uint8_t ESC = 0x01;
+constexpr uint8_t ESC_RELEASED = 0x81;
+constexpr uint8_t EXTENDED_KEY_PREFIX = 0xE0;
 constexpr uint8_t SPACE_PRESSED = 0x39;
 
 // Scene lengths without key events.
@@ -175,8 +177,10 @@ TEST(WholeShow, EscEndsTheShowAtTheSceneNextTest) {
 
 TEST(WholeShow, KeyInTheFirstFrameOfEachScrollerGivesIt34Frames) {
     constexpr uint32_t SHORT = 34;
-    const ShowRun run = playShow({{SCROLLERS_START, SPACE_PRESSED},
-                                  {SCROLLERS_START + SHORT, SPACE_PRESSED},
+    // Esc's release and an extended key's prefix cut a scene as Space does;
+    // neither ends the show.
+    const ShowRun run = playShow({{SCROLLERS_START, ESC_RELEASED},
+                                  {SCROLLERS_START + SHORT, EXTENDED_KEY_PREFIX},
                                   {SCROLLERS_START + 2 * SHORT, SPACE_PRESSED}});
     EXPECT_EQ(run.exitCode, EXIT_SHOW_DONE);
     EXPECT_EQ(run.frames(), 3387u - 3 * (SCROLLER - SHORT));

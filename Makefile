@@ -9,9 +9,10 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 WERROR     := $(if $(CI),ON,OFF)
 
+# libgl1-mesa-dri: Mesa's software OpenGL, so the window tests run the CRT shader under Xvfb.
 PACKAGES := cmake ninja-build pkg-config g++ make libsdl2-dev libadplug-dev librtmidi-dev \
             libpng-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool ffmpeg time man-db \
-            tesseract-ocr tesseract-ocr-eng
+            tesseract-ocr tesseract-ocr-eng libgl1 libglx-mesa0 libgl1-mesa-dri
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 

@@ -14,6 +14,7 @@
 #   LIVE_SECONDS=S  ends the live run after S seconds instead of the whole show
 #   LIVE_SCREEN     the virtual screen the live run opens its window on
 #                   (1920x1080x24: the window is 1280x960, as on such a desktop)
+#   CRT_SECONDS=S   each of the four runs that price the CRT look lasts S s (20)
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +23,7 @@ case $BUILD in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
 RUNS=${RUNS:-3}
 LIVE_SECONDS=${LIVE_SECONDS:-}
 LIVE_SCREEN=${LIVE_SCREEN:-1920x1080x24}
+CRT_SECONDS=${CRT_SECONDS:-20}
 
 for tool in /usr/bin/time xvfb-run; do
     if ! command -v "$tool" >/dev/null; then
@@ -108,6 +110,33 @@ grep -q "first frame at" "$WORK/live.txt" || {
 say "the FM emulator alone, paced in real time (as long again)..."
 "$BUILD/bench/capture/capture_bench" fm-paced "${LIVE_SECONDS:-0}" >"$WORK/paced.txt"
 
+# The CRT look's price: the first CRT_SECONDS of the show with and without
+# --crt, through OpenGL (the graphics-card path: the shader; under Xvfb Mesa's
+# llvmpipe runs it on the processor) and through the window surface.
+crtRun() {
+    name=$1 renderer=$2
+    shift 2
+    if [ -n "$renderer" ]; then
+        set -- env SDL_RENDER_DRIVER="$renderer" "$SHOW" "$@"
+    else
+        set -- env -u SDL_RENDER_DRIVER "$SHOW" "$@"
+    fi
+    SHOW_TIMING=1 SDL_AUDIODRIVER=dummy \
+        xvfb-run -a -s "-screen 0 $LIVE_SCREEN" timeout --foreground -s TERM "$CRT_SECONDS" \
+        "$@" >"$WORK/crt-$name.txt" 2>&1 || {
+        code=$?
+        if [ "$code" -ne 124 ]; then
+            cat "$WORK/crt-$name.txt" >&2
+            exit 1
+        fi
+    }
+}
+say "the CRT look: four runs of $CRT_SECONDS s..."
+crtRun gl opengl
+crtRun gl-crt opengl --crt
+crtRun surface ""
+crtRun surface-crt "" --crt
+
 CPU_MODEL=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo "Measured $(date -u +%Y-%m-%d) on $(nproc) × ${CPU_MODEL:-unknown processor}" \
     "($(uname -sm)), build $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$BUILD/CMakeCache.txt")," \
@@ -117,7 +146,7 @@ awk -v fm="$FM" -v full="$FULL" -v quiet="$QUIET" -v peak="$PEAK" -v ticks="$TIC
     -v fmAudio="$FM_AUDIO" -v runs="$RUNS" -v start="$(cat "$WORK/start")" \
     -v paced="$(sed -n 's/^seconds //p' "$WORK/paced.txt")" \
     -v pacedAudio="$(sed -n 's/^audio //p' "$WORK/paced.txt")" \
-    -v whole="$([ -z "$LIVE_SECONDS" ] && echo 1 || echo 0)" '
+    -v whole="$([ -z "$LIVE_SECONDS" ] && echo 1 || echo 0)" -v crtSeconds="$CRT_SECONDS" '
 function verdict(ok) { return ok ? "met" : "**missed**" }
 function row(figure, value, goal, ok) {
     printf "| %s | %s | %s | %s |\n", figure, value, goal, goal == "" ? "" : verdict(ok)
@@ -133,6 +162,13 @@ FILENAME ~ /scenes.txt$/ {
         name = $1; for (f = 2; f <= NF - 5; ++f) name = name " " $f
         scene[++scenes] = name; medianUs[name] = $(NF - 3); p99Us[name] = $(NF - 2); firstUs[name] = $NF
     }
+    next
+}
+FILENAME ~ /crt-[a-z-]*.txt$/ {
+    run = FILENAME; sub(/.*crt-/, "", run); sub(/\.txt$/, "", run)
+    if ($0 ~ / s wall, /) crtCpu[run] = $6 / $3
+    if ($0 ~ /frame intervals/) { crtIntervals[run] = $3; crtMedian[run] = $7; crtLow[run] = $11; crtHigh[run] = $14; crtLongest[run] = $17; w = $19; sub(/%/, "", w); crtWithin[run] = w }
+    if ($0 ~ /presented through/) { p = $0; sub(/.*presented through the /, "", p); sub(/,.*/, "", p); crtPresenter[run] = p }
     next
 }
 FILENAME ~ /live.txt$/ {
@@ -177,6 +213,18 @@ END {
     row(sprintf("frame presentation interval (live, 30 fps, %s), within ±2 ms of 33.3 ms", presenter),
         sprintf("%.2f%% of %d (1st pct %.1f, median %.1f, 99th %.1f, longest %.1f ms)", ivWithin, intervals, ivLow, ivMedian, ivHigh, ivLongest),
         "99%", ivWithin >= 99)
+    crtSpan = sprintf("first %.0f s", crtSeconds)
+    row(sprintf("live CPU with `--crt` over without, graphics-card path (%s vs %s), %s", crtPresenter["gl-crt"], crtPresenter["gl"], crtSpan),
+        sprintf("%.2f× (%.2f%% / %.2f%% of a core)", crtCpu["gl-crt"] / crtCpu["gl"], 100 * crtCpu["gl-crt"], 100 * crtCpu["gl"]),
+        "at most 1.2×", crtCpu["gl-crt"] / crtCpu["gl"] <= 1.2)
+    row(sprintf("live CPU with `--crt` over without, %s vs %s, %s", crtPresenter["surface-crt"], crtPresenter["surface"], crtSpan),
+        sprintf("%.2f× (%.2f%% / %.2f%% of a core)", crtCpu["surface-crt"] / crtCpu["surface"], 100 * crtCpu["surface-crt"], 100 * crtCpu["surface"]), "", 1)
+    for (k = 1; k <= 2; ++k) {
+        run = k == 1 ? "gl-crt" : "surface-crt"
+        row(sprintf("frame presentation interval with `--crt` (live, 30 fps, %s, %s), within ±2 ms of 33.3 ms", crtPresenter[run], crtSpan),
+            sprintf("%.2f%% of %d (1st pct %.1f, median %.1f, 99th %.1f, longest %.1f ms)", crtWithin[run], crtIntervals[run], crtLow[run], crtMedian[run], crtHigh[run], crtLongest[run]),
+            "99%", crtWithin[run] >= 99)
+    }
     for (i = 1; i <= kernels; ++i) {
         name = order[i]
         if (name == "memcpy") continue
@@ -186,4 +234,5 @@ END {
         row(sprintf("`%s` vs memcpy 64 KiB (%.1f µs)", name, kernelUs["memcpy"]),
             sprintf("%.2f× (%.1f µs)", kernelX[name], kernelUs[name]), goal, ok)
     }
-}' "$WORK/kernels.txt" "$WORK/scenes.txt" "$WORK/live.txt"
+}' "$WORK/kernels.txt" "$WORK/scenes.txt" "$WORK/live.txt" "$WORK/crt-gl.txt" \
+    "$WORK/crt-gl-crt.txt" "$WORK/crt-surface.txt" "$WORK/crt-surface-crt.txt"

@@ -64,6 +64,10 @@ const cli::Option<Options> OPTIONS[] = {
      cli::flag(&Options::fullscreen)},
     {"--scale", nullptr, "N", "window size as a whole multiple of 320x240 (1 to 16)",
      cli::number(&Options::scale, "--scale", 1, 16)},
+    {"--crt", nullptr, nullptr,
+     "the look of a VGA monitor, scanlines and all (Ctrl+F6 toggles; with --capture: the "
+     "--video's look)",
+     cli::flag(&Options::crt)},
     {"--help", "-h", nullptr, "print this help and exit", cli::flag(&Options::help)},
     {"--version", nullptr, nullptr, "print the versions of show and its libraries and exit",
      cli::flag(&Options::version)},
@@ -116,6 +120,10 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
     const bool capture = !options.captureDir.empty();
     if (!capture && (!options.keys.empty() || options.png || !options.videoFile.empty())) {
         error = "--keys, --png and --video go with --capture DIR";
+        return false;
+    }
+    if (capture && options.crt && options.videoFile.empty()) {
+        error = "--crt with --capture is the look of --video FILE, which is missing";
         return false;
     }
     if (capture && (options.fullscreen || options.scale != 0 || !options.midiPort.empty())) {

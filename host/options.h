@@ -28,7 +28,8 @@ struct Options {
     bool noMidiDevice = false;
     std::string midiPort; // live only; empty: a virtual port
     bool fullscreen = false;
-    int scale = 0; // 0: the largest that fits the desktop
+    int scale = 0;    // 0: the largest that fits the desktop
+    bool crt = false; // live, or the look of --video
 };
 
 // Exit codes of our own, apart from the show's 0, 1 and 2.

@@ -182,3 +182,55 @@ TEST(CaptureVideo, IsThirtyFramesASecondAt320NBy240NWithTheSound) {
         }
     }
 }
+
+namespace {
+
+// Brightness of the rows 3k + 1 over that of rows 3k in a frame of the video:
+// at 1,200 rows the CRT look has 3 rows a scanline, the middle one brightest.
+double middleRowsOverEdgeRows(const fs::path& video, int frame) {
+    const std::string decode = "ffmpeg -v error -i " + video.string() + " -vf 'select=eq(n\\," +
+                               std::to_string(frame) +
+                               ")' -vsync 0 -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+    FILE* pipe = popen(decode.c_str(), "r");
+    if (!pipe) {
+        return 0;
+    }
+    std::vector<uint8_t> rgb(std::size_t{1600} * 1200 * 3);
+    const std::size_t got = fread(rgb.data(), 1, rgb.size(), pipe);
+    pclose(pipe);
+    if (got != rgb.size()) {
+        return 0;
+    }
+    double middle = 0, edge = 0;
+    for (std::size_t y = 0; y < 1200; ++y) {
+        double sum = 0;
+        for (std::size_t i = 0; i < 1600 * 3; ++i) {
+            sum += rgb[y * 1600 * 3 + i];
+        }
+        (y % 3 == 1 ? middle : y % 3 == 0 ? edge : sum) += sum;
+    }
+    return edge > 0 ? middle / edge : 0;
+}
+
+} // namespace
+
+TEST(CaptureVideo, WithCrtHasTheScanlinesOfTheLiveLook) {
+    if (VideoEncoder::findOnPath("ffmpeg").empty()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    TempDir dir;
+    double ratio[2] = {};
+    for (bool crt : {false, true}) {
+        const fs::path out = dir.path() / (crt ? "crt" : "plain");
+        fs::create_directories(out);
+        Options options;
+        options.captureDir = out.string();
+        options.videoFile = (out / "show.mp4").string();
+        options.noAudio = true;
+        options.crt = crt;
+        ASSERT_EQ(runCapture(options, [] { return stand_in::show(12); }), stand_in::EXIT_CODE);
+        ratio[crt] = middleRowsOverEdgeRows(out / "show.mp4", 11);
+    }
+    EXPECT_NEAR(ratio[0], 1.0, 0.03);
+    EXPECT_GT(ratio[1], 1.08);
+}

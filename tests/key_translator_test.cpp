@@ -25,9 +25,16 @@ Bytes releaseBytes(SDL_Scancode key) {
 struct Keys {
     Bytes sent;
     int toggles = 0;
+    std::vector<HostKey> hostKeys;
     KeyTranslator translator{[this](uint8_t code) { sent.push_back(code); }};
 
-    void down(SDL_Scancode k, bool repeat = false) { toggles += translator.keyDown(k, repeat); }
+    void down(SDL_Scancode k, bool repeat = false) {
+        const HostKey host = translator.keyDown(k, repeat);
+        toggles += host == HostKey::Fullscreen;
+        if (host != HostKey::None) {
+            hostKeys.push_back(host);
+        }
+    }
     void up(SDL_Scancode k) { translator.keyUp(k); }
 };
 
@@ -171,4 +178,56 @@ TEST(KeyTranslator, ShiftIsAnOrdinaryKey) {
     k.down(SDL_SCANCODE_LSHIFT);
     k.up(SDL_SCANCODE_LSHIFT);
     EXPECT_EQ(k.sent, (Bytes{0x2A, 0xAA}));
+}
+
+TEST(KeyTranslator, PauseCtrlF5AndCtrlF6AreTheHostsAndTheShowHearsNothingOfThem) {
+    Keys k;
+    k.down(SDL_SCANCODE_PAUSE);
+    k.down(SDL_SCANCODE_PAUSE, true);
+    k.up(SDL_SCANCODE_PAUSE);
+    k.down(SDL_SCANCODE_LCTRL);
+    k.down(SDL_SCANCODE_F5);
+    k.down(SDL_SCANCODE_F5, true); // one screenshot for a held key
+    k.up(SDL_SCANCODE_F5);
+    k.down(SDL_SCANCODE_F6); // Ctrl still held: the look
+    k.up(SDL_SCANCODE_F6);
+    k.up(SDL_SCANCODE_LCTRL);
+    k.down(SDL_SCANCODE_RCTRL);
+    k.down(SDL_SCANCODE_F6);
+    k.up(SDL_SCANCODE_RCTRL);
+    k.up(SDL_SCANCODE_F6);
+    EXPECT_TRUE(k.sent.empty()) << k.sent.size() << " bytes";
+    EXPECT_EQ(k.hostKeys, (std::vector<HostKey>{HostKey::Pause, HostKey::Screenshot,
+                                                HostKey::CrtLook, HostKey::CrtLook}));
+    // Without Ctrl, F5 and F6 are keys like any other.
+    k.down(SDL_SCANCODE_F5);
+    k.up(SDL_SCANCODE_F5);
+    k.down(SDL_SCANCODE_F6);
+    EXPECT_EQ(k.sent, (Bytes{0x3F, 0xBF, 0x40}));
+    EXPECT_EQ(k.hostKeys.size(), 4u);
+}
+
+TEST(KeyTranslator, CtrlF5AfterTheShowWasToldOfCtrlStillReleasesCtrl) {
+    Keys k;
+    k.down(SDL_SCANCODE_LCTRL);
+    k.down(SDL_SCANCODE_C); // Ctrl+C is the show's: Ctrl goes out
+    k.up(SDL_SCANCODE_C);
+    k.down(SDL_SCANCODE_F5);
+    k.up(SDL_SCANCODE_F5);
+    k.up(SDL_SCANCODE_LCTRL);
+    EXPECT_EQ(k.sent, (Bytes{0x1D, 0x2E, 0xAE, 0x9D}));
+    EXPECT_EQ(k.hostKeys, (std::vector<HostKey>{HostKey::Screenshot}));
+}
+
+TEST(KeyTranslator, CtrlF5TwiceWithCtrlsReleaseTakenForARepeat) {
+    Keys k;
+    k.down(SDL_SCANCODE_LCTRL);
+    k.down(SDL_SCANCODE_F5);
+    k.up(SDL_SCANCODE_F5);
+    k.down(SDL_SCANCODE_LCTRL, true);
+    k.down(SDL_SCANCODE_F5);
+    k.up(SDL_SCANCODE_F5);
+    k.up(SDL_SCANCODE_LCTRL);
+    EXPECT_TRUE(k.sent.empty());
+    EXPECT_EQ(k.hostKeys, (std::vector<HostKey>{HostKey::Screenshot, HostKey::Screenshot}));
 }

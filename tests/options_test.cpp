@@ -34,8 +34,18 @@ TEST(CommandLine, CaptureWithKeysAndOutputs) {
     EXPECT_TRUE(o.noAudio);
     EXPECT_TRUE(o.png);
     EXPECT_EQ(o.videoFile, "show.mp4");
+    EXPECT_FALSE(o.crt);
     EXPECT_EQ(o.dosMemoryKiB, 128u);
     EXPECT_TRUE(o.noMidiDevice);
+}
+
+TEST(CommandLine, CrtIsTheLiveLookOrTheVideos) {
+    Options live, video;
+    std::string error;
+    ASSERT_TRUE(parse({"--crt", "--scale", "3"}, live, error)) << error;
+    EXPECT_TRUE(live.crt);
+    ASSERT_TRUE(parse({"--capture", "d", "--video", "v.mp4", "--crt"}, video, error)) << error;
+    EXPECT_TRUE(video.crt);
 }
 
 TEST(CommandLine, BadInputNamesWhatIsWrong) {
@@ -78,6 +88,8 @@ TEST(CommandLine, BadInputNamesWhatIsWrong) {
         {{"--scale", "3x"}, "not \"3x\""},
         {{"--keys", "1:39"}, "go with --capture"},
         {{"--capture", "d", "--fullscreen"}, "not --capture"},
+        {{"--capture", "d", "--crt"}, "--video FILE, which is missing"},
+        {{"--crt", "--crt"}, "option --crt is given twice"},
     };
     for (const auto& [args, message] : cases) {
         Options o;

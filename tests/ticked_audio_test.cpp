@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -108,6 +109,56 @@ TEST(TickedAudio, EveryTicksWritesReachTheChipAtTheFirstSampleOfTheTick) {
     }
 }
 
+TEST(TickedAudio, APauseIsSilentRunsNoTickAndResumesAtTheSampleItStoppedAt) {
+    constexpr uint32_t FRAMES = 24000;
+    constexpr uint32_t PAUSE_AT = 9001; // mid-tick, mid-note
+    constexpr uint32_t PAUSED = 5000;
+    auto play = [](bool pause, std::vector<int16_t>& out, uint32_t& ticksInPause) {
+        platform::Machine machine;
+        platform::InstalledMachine installed(machine);
+        programTimer(DIVISOR);
+        machine.dos().setVector(8, &toneHandler);
+        ticksHandled = 0;
+        FmChip chip;
+        setUpVoice(chip);
+        machine.opl().setSink(&chip);
+        Doorbell ticked;
+        TickedAudio audio(machine, chip, ticked);
+        out.assign(2 * (FRAMES + (pause ? PAUSED : 0)), 0);
+        int16_t* at = out.data();
+        audio.render(at, PAUSE_AT);
+        at += 2 * PAUSE_AT;
+        if (pause) {
+            audio.setPaused(true);
+            const uint32_t before = ticksHandled;
+            for (uint32_t done = 0; done < PAUSED; done += 500) {
+                audio.render(at, 500);
+                at += 2 * 500;
+            }
+            ticksInPause = ticksHandled - before;
+            audio.setPaused(false);
+        }
+        audio.render(at, FRAMES - PAUSE_AT);
+        return ticksHandled;
+    };
+    std::vector<int16_t> straight, paused;
+    uint32_t ticksInPause = 99;
+    uint32_t none = 0;
+    const uint32_t ticks = play(false, straight, none);
+    EXPECT_EQ(play(true, paused, ticksInPause), ticks);
+    EXPECT_EQ(ticksInPause, 0u);
+    const auto pauseBegins = paused.begin() + 2 * PAUSE_AT;
+    const auto pauseEnds = pauseBegins + 2 * PAUSED;
+    EXPECT_TRUE(std::all_of(pauseBegins, pauseEnds, [](int16_t s) { return s == 0; }));
+    EXPECT_TRUE(std::any_of(straight.begin() + 2 * PAUSE_AT, straight.begin() + 2 * PAUSE_AT + 200,
+                            [](int16_t s) { return s != 0; }))
+        << "the note should be sounding where the pause begins";
+    // Cut the pause out and it is the same sound, sample for sample.
+    std::vector<int16_t> spliced(paused.begin(), pauseBegins);
+    spliced.insert(spliced.end(), pauseEnds, paused.end());
+    EXPECT_TRUE(spliced == straight);
+}
+
 TEST(TickedAudio, EachIntervalRunsAtTheDivisorInForceAtTheTickThatBeginsIt) {
     platform::Machine machine;
     platform::InstalledMachine installed(machine);
@@ -182,4 +233,28 @@ TEST(ClockThread, TicksTheMachineAtTheProgrammedRateAndRingsForEachTick) {
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(machine.timerInterrupts(), after);
     EXPECT_EQ(machine.biosTimeOfDay(), after); // the BIOS routine ran for each
+}
+
+TEST(ClockThread, APauseFiresNoTickAndTheTicksGoOnAfterIt) {
+    platform::Machine machine;
+    platform::InstalledMachine installed(machine);
+    programTimer(1193); // about 1,000 ticks a second
+    Doorbell ticked;
+    ClockThread clock(machine, ticked);
+    auto waitForTicks = [&](uint64_t count) {
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        uint32_t seen = ticked.rings();
+        while (machine.timerInterrupts() < count && std::chrono::steady_clock::now() < until) {
+            seen = ticked.waitPast(seen, 1s);
+        }
+        return machine.timerInterrupts() >= count;
+    };
+    ASSERT_TRUE(waitForTicks(5));
+    clock.setPaused(true);
+    std::this_thread::sleep_for(20ms); // a tick under way when pausing may still land
+    const uint64_t held = machine.timerInterrupts();
+    std::this_thread::sleep_for(100ms); // a hundred ticks' time
+    EXPECT_EQ(machine.timerInterrupts(), held);
+    clock.setPaused(false);
+    EXPECT_TRUE(waitForTicks(held + 5));
 }

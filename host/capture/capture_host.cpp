@@ -83,6 +83,7 @@ int capture(const Options& options, const ShowEntry& show) {
         if (options.videoCrf >= 0) {
             settings.crf = static_cast<uint32_t>(options.videoCrf);
         }
+        settings.crt = options.crt;
         video.emplace(options.videoFile, settings);
     }
     const OutputFolder folder(options.captureDir, "write to the capture folder");

@@ -60,6 +60,15 @@ bool encodeIndexedPng(FILE* file, const FrameRecord& record, PngMessage& message
 
 } // namespace
 
+bool writeIndexedPng(FILE* file, const FrameRecord& record, std::string& error) {
+    PngMessage message{};
+    if (!encodeIndexedPng(file, record, message)) {
+        error = message.text;
+        return false;
+    }
+    return true;
+}
+
 void writeIndexedPng(int fd, const std::string& shownPath, const FrameRecord& record) {
     FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {

@@ -8,6 +8,7 @@
 #include "host/capture/output_folder.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 class PngFrames : public FrameSink {
@@ -36,3 +37,6 @@ class PngFrames : public FrameSink {
 // Writes one 320x200 indexed picture with its palette as a PNG file into
 // fd, which it closes; throws CaptureError naming shownPath.
 void writeIndexedPng(int fd, const std::string& shownPath, const FrameRecord& record);
+
+// The same into an open file; false with libpng's reason. The caller closes it.
+bool writeIndexedPng(FILE* file, const FrameRecord& record, std::string& error);

@@ -5,6 +5,7 @@
 #include "host/capture/frame_record.h"
 #include "host/capture/video_container.h"
 #include "host/capture/virtual_time.h"
+#include "host/crt_look.h"
 
 #include <algorithm>
 #include <cctype>
@@ -123,6 +124,23 @@ void scaleFrame(const uint8_t* picture, const uint8_t* palette, uint32_t scale, 
                 *p++ = c[2];
             }
         }
+    }
+}
+
+// The same picture with the CRT look at the video's size.
+void crtFrame(CrtLook& look, const uint8_t* picture, const uint8_t* palette, int width,
+              std::vector<uint32_t>& argb, uint8_t* out) {
+    std::array<uint32_t, 256> colours{};
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = 0xFF000000u | uint32_t(dacLevelTo8Bit(palette[3 * i])) << 16 |
+                     uint32_t(dacLevelTo8Bit(palette[3 * i + 1])) << 8 |
+                     dacLevelTo8Bit(palette[3 * i + 2]);
+    }
+    look.render(picture, colours, argb.data(), width);
+    for (const uint32_t c : argb) {
+        *out++ = uint8_t(c >> 16);
+        *out++ = uint8_t(c >> 8);
+        *out++ = uint8_t(c);
     }
 }
 
@@ -343,6 +361,12 @@ void VideoEncoder::encode(const AtomicFile& frames, const AtomicFile& palettes,
     const uint64_t total = videoFrames(audioSamples);
     int64_t loaded = -1;
     bool scaledValid = false;
+    CrtLook look;
+    std::vector<uint32_t> argb;
+    if (settings_.crt) {
+        look.resize(int(width), int(height));
+        argb.resize(std::size_t{width} * height);
+    }
 
     // ffmpeg's complaints are kept for the one line that tells why it failed.
     const int errors = ::memfd_create("ffmpeg-errors", MFD_CLOEXEC);
@@ -367,7 +391,11 @@ void VideoEncoder::encode(const AtomicFile& frames, const AtomicFile& palettes,
             scaledValid = false;
         }
         if (!scaledValid) {
-            scaleFrame(picture.data(), palette.data(), settings_.scale, scaled.data());
+            if (settings_.crt) {
+                crtFrame(look, picture.data(), palette.data(), int(width), argb, scaled.data());
+            } else {
+                scaleFrame(picture.data(), palette.data(), settings_.scale, scaled.data());
+            }
             scaledValid = true;
         }
         if (!encoder.write(scaled.data(), scaled.size())) {

@@ -7,7 +7,8 @@
 // runs after the capture's files are complete and before they are
 // published, fed RGB frames through a pipe; it reaches the sound and its
 // output file through descriptors of files this program made, never by a
-// name or a shell.
+// name or a shell. With crt the frames have the CRT look (host/crt_look.h)
+// at that size.
 #pragma once
 
 #include "host/capture/atomic_file.h"
@@ -25,6 +26,7 @@
 struct VideoSettings {
     uint32_t scale = 5; // 320 * scale by 240 * scale
     uint32_t crf = 18;  // x264's constant rate factor: lower is better and bigger
+    bool crt = false;   // the CRT look instead of sharp pixels
 };
 
 class VideoEncoder {

@@ -22,11 +22,25 @@ bool EventPump::pump(LiveWindow& window, const platform::Vga& vga) {
                 redraw = true;
             }
             break;
-        case SDL_KEYDOWN:
-            if (keys_.keyDown(e.key.keysym.scancode, e.key.repeat != 0)) {
+        case SDL_KEYDOWN: {
+            const HostKey host = keys_.keyDown(e.key.keysym.scancode, e.key.repeat != 0);
+            switch (host) {
+            case HostKey::None:
+                break;
+            case HostKey::Fullscreen:
                 window.toggleFullscreen();
+                break;
+            case HostKey::CrtLook:
+                window.toggleLook();
+                redraw = true;
+                break;
+            case HostKey::Pause:
+            case HostKey::Screenshot:
+                hostKey_(host);
+                break;
             }
             break;
+        }
         case SDL_KEYUP:
             keys_.keyUp(e.key.keysym.scancode);
             break;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The window's events, taken each time the show's thread waits for a tick:
-// key presses go to the show as scan codes, closing the window or quitting
+// key presses go to the show as scan codes, the host's own keys to the
+// window (full screen, the CRT look) or the host; closing the window or quitting
 // from the desktop asks the show to end, and a picture the window lost
 // (exposed, resized, its graphics device reset) is drawn again.
 #pragma once
@@ -9,10 +10,16 @@
 #include "host/live/video/live_window.h"
 #include "platform/vga.h"
 
+#include <functional>
+
 class EventPump {
   public:
-    // send takes the scan codes of the keys struck in the window.
-    explicit EventPump(KeyTranslator::Send send) : keys_(std::move(send)) {}
+    using HostKeys = std::function<void(HostKey)>;
+
+    // send takes the scan codes of the keys struck in the window; hostKey
+    // the host's keys that are not the window's own (Pause, the screenshot).
+    EventPump(KeyTranslator::Send send, HostKeys hostKey)
+        : keys_(std::move(send)), hostKey_(std::move(hostKey)) {}
 
     // Handles every event queued for window, redrawing it from vga when it
     // lost its picture. Returns true when the show was asked to end.
@@ -22,4 +29,5 @@ class EventPump {
     static bool focusLossQueued();
 
     KeyTranslator keys_;
+    HostKeys hostKey_;
 };

@@ -11,6 +11,7 @@
 #include "host/live/event_pump.h"
 #include "host/live/guarded_sinks.h"
 #include "host/live/midi/midi_out.h"
+#include "host/live/screenshot.h"
 #include "host/live/timing_report.h"
 #include "host/live/video/display_watch.h"
 #include "host/live/video/live_window.h"
@@ -46,6 +47,8 @@ constexpr auto PRESENT_AFTER_TICK = std::chrono::milliseconds(4);
 // Well short of a frame, whatever the clocks say: a tick that comes during
 // the hold only counts towards the next frame.
 constexpr auto LONGEST_HOLD = std::chrono::milliseconds(25);
+// While paused no tick wakes the show's thread: it looks at the window this often.
+constexpr auto PAUSED_LOOK = std::chrono::milliseconds(16);
 // Ten callback periods without a callback, seen for as long again: the sound
 // card has stalled, and the clock thread takes the ticks over.
 constexpr auto AUDIO_STALL_LIMIT = std::chrono::milliseconds(100);
@@ -63,11 +66,12 @@ VideoSystem* lostVideo = nullptr;
 class LiveHost : public platform::TickSource {
   public:
     LiveHost(platform::Machine& machine, const Options& options, Doorbell& ticked,
-             TickedAudio* audio, std::vector<std::string> warnings, Clock::time_point start,
-             bool timing)
+             TickedAudio* audio, MidiOut* midi, std::vector<std::string> warnings,
+             Clock::time_point start, bool timing)
         : machine_(machine), frameBoundary_(machine.keyboard()), options_(options), ticked_(ticked),
-          warnings_(std::move(warnings)),
-          events_([this](uint8_t code) { machine_.keyboard().keyEvent(code); }),
+          warnings_(std::move(warnings)), audio_(audio), midi_(midi),
+          events_([this](uint8_t code) { keyForShow(code); },
+                  [this](HostKey key) { hostKey(key); }),
           timing_(start, timing) {
         if (audio) {
             std::string reason;
@@ -136,15 +140,63 @@ class LiveHost : public platform::TickSource {
         }
         if (quitWanted_ && !quitSent_) {
             // The show ends as if Esc were pressed: in order, exit code 0.
+            setPaused(false);
             machine_.keyboard().keyEvent(ESC_PRESSED);
             quitSent_ = true;
         }
-        ticksSeen_ = ticked_.waitPast(ticksSeen_, LONGEST_IDLE);
+        ticksSeen_ = ticked_.waitPast(ticksSeen_, paused_ ? PAUSED_LOOK : LONGEST_IDLE);
         // The frame drawn next is for the tick just seen.
         frameDue_ = tickDue_->latest() + PRESENT_AFTER_TICK;
     }
 
   private:
+    // Every key but the host's goes to the show, paused or not; Esc also
+    // ends a pause, so that it ends the show at once.
+    void keyForShow(uint8_t code) {
+        if (code == ESC_PRESSED) {
+            setPaused(false);
+        }
+        machine_.keyboard().keyEvent(code);
+    }
+
+    void hostKey(HostKey key) {
+        if (key == HostKey::Pause) {
+            setPaused(!paused_);
+        } else if (key == HostKey::Screenshot && window_) {
+            const Rect area = window_->shownArea();
+            if (area.w > 0 && area.h > 0) {
+                screenshots_.take(machine_.vga().memory(), machine_.vga().dac(), area.w, area.h,
+                                  window_->look());
+            }
+        }
+    }
+
+    // The show's time stops: no ticks (from the sound card or the clock
+    // thread), so the picture holds and the music stands; the FM chip gives
+    // silence and the MIDI port's notes are silenced. Nothing the show sees
+    // changes, so it resumes exactly where it was.
+    void setPaused(bool paused) {
+        if (paused == paused_) {
+            return;
+        }
+        paused_ = paused;
+        if (audio_) {
+            audio_->setPaused(paused);
+        }
+        if (clock_) {
+            clock_->setPaused(paused);
+        }
+        if (midi_) {
+            midi_->setPaused(paused);
+        }
+        // Here the built-in synthesizer's notes are to be silenced and struck
+        // again, once it is part of the live host.
+        if (window_) {
+            window_->setTitle(paused ? (std::string(SHOW_TITLE) + " (paused)").c_str()
+                                     : SHOW_TITLE);
+        }
+    }
+
     // Ticks reach this thread in bunches, as each audio callback renders
     // them; shown at once, frames would alternate between three and four
     // callbacks apart. So each waits for its tick's due time.
@@ -188,6 +240,7 @@ class LiveHost : public platform::TickSource {
             machine_.opl().setSink(nullptr);
         }
         clock_.emplace(machine_, ticked_);
+        clock_->setPaused(paused_);
         tickDue_ = &clock_->tickDue();
         warn(line);
     }
@@ -216,8 +269,10 @@ class LiveHost : public platform::TickSource {
         std::string reason;
         video_ = VideoSystem::start();
         if (video_) {
-            window_ = LiveWindow::open(
-                WindowSettings{SHOW_TITLE, options_.scale, options_.fullscreen}, reason);
+            window_ =
+                LiveWindow::open(WindowSettings{SHOW_TITLE, options_.scale, options_.fullscreen,
+                                                options_.crt ? Look::Crt : Look::Sharp},
+                                 reason);
         }
         if (!window_) {
             video_.reset();
@@ -281,7 +336,11 @@ class LiveHost : public platform::TickSource {
     std::optional<ClockThread> clock_;
     std::unique_ptr<VideoSystem> video_;
     std::unique_ptr<LiveWindow> window_;
+    TickedAudio* audio_;
+    MidiOut* midi_;
+    Screenshots screenshots_;
     EventPump events_;
+    bool paused_ = false;
     bool noDisplay_ = false;
     bool quitWanted_ = false;
     bool quitSent_ = false;
@@ -329,8 +388,8 @@ int playLive(const Options& options, const ShowEntry& show) {
         audio->measureChip(timing);
     }
 
-    LiveHost host(machine, options, ticked, audio ? &*audio : nullptr, std::move(warnings), start,
-                  timing);
+    LiveHost host(machine, options, ticked, audio ? &*audio : nullptr, midi.get(),
+                  std::move(warnings), start, timing);
     resetShow();
     const int code = show();
     host.stopTicks();

@@ -16,17 +16,37 @@ ClockThread::~ClockThread() {
     thread_.join();
 }
 
+void ClockThread::setPaused(bool paused) {
+    {
+        std::lock_guard lock(mutex_);
+        paused_ = paused;
+    }
+    stopRequested_.notify_one();
+}
+
 void ClockThread::run() {
     using Clock = std::chrono::steady_clock;
     auto origin = Clock::now();
     uint64_t cyclesDue = 0; // PIT input cycles from origin to the next tick
     std::unique_lock lock(mutex_);
+    auto dueAt = [&] {
+        return origin + std::chrono::nanoseconds(static_cast<int64_t>(cyclesDue * 1'000'000'000ull /
+                                                                      platform::Pit::INPUT_HZ));
+    };
     while (!stopping_) {
         cyclesDue += machine_.pit().divisor();
-        const auto due = origin + std::chrono::nanoseconds(static_cast<int64_t>(
-                                      cyclesDue * 1'000'000'000ull / platform::Pit::INPUT_HZ));
-        if (stopRequested_.wait_until(lock, due, [this] { return stopping_; })) {
-            break;
+        auto due = dueAt();
+        while (stopRequested_.wait_until(lock, due, [this] { return stopping_ || paused_; })) {
+            if (stopping_) {
+                return;
+            }
+            const auto pausedAt = Clock::now();
+            stopRequested_.wait(lock, [this] { return stopping_ || !paused_; });
+            if (stopping_) {
+                return;
+            }
+            origin += Clock::now() - pausedAt;
+            due = dueAt();
         }
         const auto now = Clock::now();
         if (now - due > std::chrono::milliseconds(250)) {

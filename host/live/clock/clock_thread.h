@@ -2,7 +2,8 @@
 // Timer ticks from the monotonic clock, for a run without an audio device: a
 // thread of its own sleeps until each tick is due at the rate the PIT is
 // programmed for, runs the timer interrupt and rings the doorbell. The
-// schedule is kept in whole PIT input cycles, so it never drifts.
+// schedule is kept in whole PIT input cycles, so it never drifts; a pause
+// moves it on by the time it lasted.
 #pragma once
 
 #include "host/live/clock/doorbell.h"
@@ -23,6 +24,10 @@ class ClockThread {
     // When the latest tick was due.
     const TickDue& tickDue() const { return tickDue_; }
 
+    // While paused no tick is fired; on resuming the tick that was coming
+    // comes as much later as the pause lasted.
+    void setPaused(bool paused);
+
   private:
     void run();
 
@@ -31,6 +36,7 @@ class ClockThread {
     std::mutex mutex_;
     std::condition_variable stopRequested_;
     bool stopping_ = false;
+    bool paused_ = false;
     TickDue tickDue_;
     std::thread thread_;
 };

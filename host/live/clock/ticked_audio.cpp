@@ -24,6 +24,10 @@ void TickedAudio::render(int16_t* out, uint32_t frames) {
     sampleClock_.callbackStarts(SampleClock::Clock::now(), framesRendered_);
     uint64_t sample = framesRendered_;
     framesRendered_ += frames;
+    if (paused_.load(std::memory_order_relaxed)) {
+        std::fill(out, out + 2 * std::size_t{frames}, int16_t{0});
+        return;
+    }
     while (frames > 0) {
         const uint32_t n = std::min(frames, framesToTick_);
         renderChip(out, n);

@@ -13,6 +13,7 @@
 #include "host/tick_schedule.h"
 #include "platform/machine.h"
 
+#include <atomic>
 #include <cstdint>
 
 class TickedAudio {
@@ -22,6 +23,13 @@ class TickedAudio {
 
     // Fills frames interleaved stereo frames, running the ticks they cross.
     void render(int16_t* out, uint32_t frames);
+
+    // While paused the show's time stands still: callbacks give silence, no
+    // tick is run and the chip is not stepped, so on resuming the music goes
+    // on from the very sample it stopped at. Takes effect from the next
+    // callback. (The built-in synthesizer, once it renders here, pauses with
+    // the chip.)
+    void setPaused(bool paused) { paused_.store(paused, std::memory_order_relaxed); }
 
     // Seconds of processor time spent inside the FM chip, when measured.
     void measureChip(bool on) { measureChip_ = on; }
@@ -41,6 +49,7 @@ class TickedAudio {
     SampleClock sampleClock_;
     TickDue tickDue_;
     uint32_t framesToTick_;
+    std::atomic<bool> paused_{false};
     bool measureChip_ = false;
     uint64_t chipNanoseconds_ = 0;
     uint64_t framesRendered_ = 0;

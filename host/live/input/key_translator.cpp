@@ -19,40 +19,65 @@ bool KeyTranslator::heldBack(SDL_Scancode key) {
     }
 }
 
-bool KeyTranslator::altDown() const {
+bool KeyTranslator::held(SDL_Scancode left, SDL_Scancode right) const {
     auto waiting = [this](SDL_Scancode k) {
         return std::find(waiting_.begin(), waiting_.end(), k) != waiting_.end();
     };
-    auto held = [&](SDL_Scancode k) { return down_[k] || swallowed_[k] || waiting(k); };
-    return held(SDL_SCANCODE_LALT) || held(SDL_SCANCODE_RALT);
+    auto isHeld = [&](SDL_Scancode k) { return down_[k] || swallowed_[k] || waiting(k); };
+    return isHeld(left) || isHeld(right);
 }
 
-bool KeyTranslator::keyDown(SDL_Scancode key, bool repeat) {
+HostKey KeyTranslator::hostKey(SDL_Scancode key) const {
+    switch (key) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+        return held(SDL_SCANCODE_LALT, SDL_SCANCODE_RALT) ? HostKey::Fullscreen : HostKey::None;
+    case SDL_SCANCODE_PAUSE:
+        return HostKey::Pause;
+    case SDL_SCANCODE_F5:
+        return held(SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL) ? HostKey::Screenshot : HostKey::None;
+    case SDL_SCANCODE_F6:
+        return held(SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL) ? HostKey::CrtLook : HostKey::None;
+    default:
+        return HostKey::None;
+    }
+}
+
+void KeyTranslator::swallowWaiting(SDL_Scancode left, SDL_Scancode right) {
+    for (SDL_Scancode modifier : {left, right}) {
+        auto it = std::find(waiting_.begin(), waiting_.end(), modifier);
+        if (it != waiting_.end()) {
+            waiting_.erase(it);
+            swallowed_[modifier] = true;
+        }
+    }
+}
+
+HostKey KeyTranslator::keyDown(SDL_Scancode key, bool repeat) {
     if (key < 0 || key >= SDL_NUM_SCANCODES || swallowed_[key]) {
-        return false;
+        return HostKey::None;
     }
     if (std::find(waiting_.begin(), waiting_.end(), key) != waiting_.end()) {
-        return false; // still held back: its repeats wait with it
+        return HostKey::None; // still held back: its repeats wait with it
     }
-    if ((key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) && !repeat && altDown()) {
-        // The show never hears of an Alt that was only the toggle's.
-        for (SDL_Scancode alt : {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT}) {
-            auto it = std::find(waiting_.begin(), waiting_.end(), alt);
-            if (it != waiting_.end()) {
-                waiting_.erase(it);
-                swallowed_[alt] = true;
-            }
+    const HostKey host = repeat ? HostKey::None : hostKey(key);
+    if (host != HostKey::None) {
+        // The show never hears of an Alt or Ctrl that was only the host key's.
+        if (host == HostKey::Fullscreen) {
+            swallowWaiting(SDL_SCANCODE_LALT, SDL_SCANCODE_RALT);
+        } else if (host != HostKey::Pause) {
+            swallowWaiting(SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL);
         }
         swallowed_[key] = true;
-        return true;
+        return host;
     }
     if (heldBack(key) && !down_[key]) {
         waiting_.push_back(key);
-        return false;
+        return HostKey::None;
     }
     sendHeldBack();
     sendPress(key);
-    return false;
+    return HostKey::None;
 }
 
 void KeyTranslator::keyUp(SDL_Scancode key) {

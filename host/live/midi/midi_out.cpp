@@ -64,8 +64,10 @@ std::unique_ptr<MidiOut> MidiOut::open(const std::string& name, const std::strin
 
 MidiOut::MidiOut(std::unique_ptr<RtMidiOut> out, std::string portName)
     : out_(std::move(out)), portName_(std::move(portName)),
-      messages_(
-          [this](const uint8_t* bytes, std::size_t count) { out_->sendMessage(bytes, count); }) {
+      messages_([this](const uint8_t* bytes, std::size_t count) {
+          sounding_.sent(bytes, count);
+          out_->sendMessage(bytes, count);
+      }) {
     // With a callback RtMidi no longer throws or prints; a failing port is
     // told once and MIDI then goes nowhere.
     out_->setErrorCallback(
@@ -94,12 +96,29 @@ void MidiOut::midiByte(uint8_t byte) {
     queued_.ring();
 }
 
+void MidiOut::setPaused(bool paused) {
+    pauseWanted_.store(paused, std::memory_order_release);
+    queued_.ring();
+}
+
 void MidiOut::run() {
     uint32_t seen = queued_.rings();
+    const SoundingNotes::Send send = [this](const uint8_t* bytes, std::size_t count) {
+        out_->sendMessage(bytes, count);
+    };
     for (;;) {
         uint8_t byte = 0;
         while (ring_.pop(byte)) {
             messages_.byte(byte);
+        }
+        const bool pause = pauseWanted_.load(std::memory_order_acquire);
+        if (pause != paused_) {
+            paused_ = pause;
+            if (pause) {
+                sounding_.silence(send);
+            } else {
+                sounding_.strikeAgain(send);
+            }
         }
         if (stopping_.load(std::memory_order_acquire) && ring_.empty()) {
             return;

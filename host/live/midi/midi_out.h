@@ -10,6 +10,7 @@
 #include "host/live/clock/doorbell.h"
 #include "host/live/midi/byte_ring.h"
 #include "host/live/midi/midi_messages.h"
+#include "host/live/midi/sounding_notes.h"
 #include "platform/mpu401.h"
 
 #include <atomic>
@@ -33,6 +34,11 @@ class MidiOut : public platform::MidiSink {
 
     void midiByte(uint8_t byte) override;
 
+    // Pausing silences the notes still sounding at the port (note-offs, then
+    // All Notes Off); resuming strikes them again. Sent in order after
+    // whatever the music wrote before.
+    void setPaused(bool paused);
+
     // What the port is called on the sequencer, for the user to connect to.
     const std::string& portName() const { return portName_; }
 
@@ -45,6 +51,9 @@ class MidiOut : public platform::MidiSink {
     ByteRing<4096> ring_;
     Doorbell queued_;
     MidiMessages messages_;
+    SoundingNotes sounding_; // the sender thread's
+    std::atomic<bool> pauseWanted_{false};
+    bool paused_ = false; // the sender thread's: what the port was last told
     std::atomic<bool> stopping_{false};
     std::atomic<bool> failureReported_{false};
     std::thread sender_;

@@ -104,6 +104,7 @@ void GpuPresenter::present(const uint8_t* memory, const std::array<uint8_t, 768>
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
     const Rect area = letterbox(outputWidth, outputHeight);
+    shown_ = area;
     const SDL_Rect destination{area.x, area.y, area.w, area.h};
     const Size wanted = sharpPrescale(area);
     if (!(wanted == prescaledSize_) && SDL_RenderTargetSupported(renderer_)) {

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/video/live_window.h"
 
+#include "host/live/video/crt_gl_presenter.h"
 #include "host/live/video/gpu_presenter.h"
 #include "host/live/video/picture.h"
 #include "host/live/video/surface_presenter.h"
 #include "host/live/video/x11_geometry.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 std::unique_ptr<LiveWindow> LiveWindow::open(const WindowSettings& settings, std::string& reason) {
     std::unique_ptr<LiveWindow> w(new LiveWindow);
@@ -29,24 +32,8 @@ std::unique_ptr<LiveWindow> LiveWindow::open(const WindowSettings& settings, std
     }
     SDL_SetWindowMinimumSize(w->window_, SHAPE_WIDTH, SHAPE_HEIGHT);
 
-    // A renderer named in SDL_RENDER_DRIVER is used whatever it is.
-    const bool rendererChosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;
-    SDL_Renderer* renderer = nullptr;
-    if (rendererChosen || graphicsDevicePresent()) {
-        renderer = SDL_CreateRenderer(w->window_, -1,
-                                      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    }
-    if (renderer && !rendererChosen && rendersInSoftware(renderer)) {
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
-    }
-    if (renderer) {
-        w->presenter_ = GpuPresenter::create(renderer, reason);
-        w->onCard_ = true;
-    } else {
-        w->presenter_ = SurfacePresenter::create(w->window_, reason);
-    }
-    if (!w->presenter_) {
+    w->look_ = settings.look;
+    if (!w->choosePresenter(reason)) {
         return nullptr;
     }
     w->windowedWidth_ = SHAPE_WIDTH * scale;
@@ -60,6 +47,57 @@ std::unique_ptr<LiveWindow> LiveWindow::open(const WindowSettings& settings, std
     return w;
 }
 
+bool LiveWindow::choosePresenter(std::string& reason) {
+    presenter_.reset();
+    onCard_ = false;
+    // A renderer named in SDL_RENDER_DRIVER is used whatever it is.
+    const bool rendererChosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;
+    SDL_Renderer* renderer = nullptr;
+    if (rendererChosen || graphicsDevicePresent()) {
+        renderer =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
+    if (renderer && !rendererChosen && rendersInSoftware(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    if (renderer && look_ == Look::Crt) {
+        // The look needs shaders: a context of our own on the OpenGL window
+        // that SDL's OpenGL renderer made of it.
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer, &info);
+        const bool openGl = std::strcmp(info.name, "opengl") == 0;
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+        std::string why = "the renderer is not OpenGL";
+        if (openGl) {
+            presenter_ = CrtGlPresenter::create(window_, why);
+        }
+        if (presenter_) {
+            onCard_ = true;
+            return true;
+        }
+        std::fprintf(stderr, "show: the CRT look is drawn on the processor (%s)\n", why.c_str());
+    }
+    if (renderer) {
+        presenter_ = GpuPresenter::create(renderer, reason);
+        onCard_ = true;
+    } else {
+        presenter_ = SurfacePresenter::create(window_, look_, reason);
+    }
+    return presenter_ != nullptr;
+}
+
+void LiveWindow::toggleLook() {
+    look_ = look_ == Look::Crt ? Look::Sharp : Look::Crt;
+    std::string reason;
+    if (!choosePresenter(reason)) {
+        // Nothing can draw that look here: back to the one that did.
+        look_ = look_ == Look::Crt ? Look::Sharp : Look::Crt;
+        choosePresenter(reason);
+    }
+}
+
 LiveWindow::~LiveWindow() {
     presenter_.reset();
     if (window_) {
@@ -70,7 +108,9 @@ LiveWindow::~LiveWindow() {
 
 void LiveWindow::present(const uint8_t* memory, const std::array<uint8_t, 768>& dac) {
     const auto start = std::chrono::steady_clock::now();
-    presenter_->present(memory, dac);
+    if (presenter_) {
+        presenter_->present(memory, dac);
+    }
     ++presents_;
     presentNs_ += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::steady_clock::now() - start)

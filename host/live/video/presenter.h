@@ -2,8 +2,13 @@
 // One way of getting the picture from display memory into the window.
 #pragma once
 
+#include "host/live/video/picture.h"
+
 #include <array>
 #include <cstdint>
+
+// How the picture looks: sharp square pixels, or as a VGA monitor showed it.
+enum class Look : uint8_t { Sharp, Crt };
 
 class Presenter {
   public:
@@ -13,4 +18,9 @@ class Presenter {
     // The graphics device was reset and its textures are gone.
     virtual void rebuild() {}
     virtual bool vsync() const { return false; }
+    // Where the picture went in the window's pixels the last time.
+    Rect shownArea() const { return shown_; }
+
+  protected:
+    Rect shown_{0, 0, 0, 0};
 };

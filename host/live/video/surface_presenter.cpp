@@ -3,7 +3,7 @@
 
 #include "host/live/video/picture.h"
 
-std::unique_ptr<SurfacePresenter> SurfacePresenter::create(SDL_Window* window,
+std::unique_ptr<SurfacePresenter> SurfacePresenter::create(SDL_Window* window, Look look,
                                                            std::string& reason) {
     // VideoSystem's hints keep SDL from putting the surface through a
     // renderer of its own.
@@ -11,7 +11,7 @@ std::unique_ptr<SurfacePresenter> SurfacePresenter::create(SDL_Window* window,
         reason = SDL_GetError();
         return nullptr;
     }
-    return std::unique_ptr<SurfacePresenter>(new SurfacePresenter(window));
+    return std::unique_ptr<SurfacePresenter>(new SurfacePresenter(window, look));
 }
 
 SurfacePresenter::~SurfacePresenter() {
@@ -26,15 +26,22 @@ void SurfacePresenter::present(const uint8_t* memory, const std::array<uint8_t, 
         return;
     }
     const Rect area = letterbox(surface->w, surface->h);
+    shown_ = area;
+    const uint32_t format = surface->format->format;
+    const bool argb = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
     if (surface->w != surfaceWidth_ || surface->h != surfaceHeight_) {
         surfaceWidth_ = surface->w;
         surfaceHeight_ = surface->h;
-        scaler_.resize(area.w, area.h);
+        if (look_ == Look::Crt) {
+            crt_.resize(area.w, area.h);
+        } else {
+            scaler_.resize(area.w, area.h);
+        }
         if (scratch_) {
             SDL_FreeSurface(scratch_);
             scratch_ = nullptr;
         }
-        if (surface->format->BytesPerPixel != 4) {
+        if (surface->format->BytesPerPixel != 4 || (look_ == Look::Crt && !argb)) {
             scratch_ =
                 SDL_CreateRGBSurfaceWithFormat(0, area.w, area.h, 32, SDL_PIXELFORMAT_ARGB8888);
         }
@@ -50,14 +57,12 @@ void SurfacePresenter::present(const uint8_t* memory, const std::array<uint8_t, 
     std::array<uint32_t, 256> colours = dacColours(dac);
     if (scratch_) {
         SDL_LockSurface(scratch_);
-        scaler_.scale(memory, colours, static_cast<uint32_t*>(scratch_->pixels),
-                      scratch_->pitch / 4);
+        draw(memory, colours, static_cast<uint32_t*>(scratch_->pixels), scratch_->pitch / 4);
         SDL_UnlockSurface(scratch_);
         SDL_Rect to{area.x, area.y, area.w, area.h};
         SDL_BlitSurface(scratch_, nullptr, surface, &to);
     } else {
-        const uint32_t format = surface->format->format;
-        if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) {
+        if (!argb) {
             for (uint32_t& c : colours) {
                 c = SDL_MapRGB(surface->format, uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c));
             }
@@ -67,10 +72,19 @@ void SurfacePresenter::present(const uint8_t* memory, const std::array<uint8_t, 
         }
         auto* pixels =
             static_cast<uint8_t*>(surface->pixels) + area.y * surface->pitch + area.x * 4;
-        scaler_.scale(memory, colours, reinterpret_cast<uint32_t*>(pixels), surface->pitch / 4);
+        draw(memory, colours, reinterpret_cast<uint32_t*>(pixels), surface->pitch / 4);
         if (SDL_MUSTLOCK(surface)) {
             SDL_UnlockSurface(surface);
         }
     }
     SDL_UpdateWindowSurface(window_);
+}
+
+void SurfacePresenter::draw(const uint8_t* memory, const std::array<uint32_t, 256>& colours,
+                            uint32_t* out, int pitchPixels) {
+    if (look_ == Look::Crt) {
+        crt_.render(memory, colours, out, pitchPixels);
+    } else {
+        scaler_.scale(memory, colours, out, pitchPixels);
+    }
 }

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The user's pictures folder, the XDG way: $XDG_PICTURES_DIR, else the
+// XDG_PICTURES_DIR line of user-dirs.dirs in $XDG_CONFIG_HOME (default
+// ~/.config), else ~/Pictures.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+
+// The folder from these variables and this user-dirs.dirs text (empty when
+// there is none); an empty path when not even a home folder is known.
+std::filesystem::path picturesFolder(const EnvLookup& env, const std::string& userDirs);
+
+// The same from the process's environment and files.
+std::filesystem::path picturesFolder();

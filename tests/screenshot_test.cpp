@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "host/live/pictures_folder.h"
+#include "host/live/screenshot.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+EnvLookup environment(std::map<std::string, std::string> vars) {
+    return [vars](const char* name) -> std::optional<std::string> {
+        auto it = vars.find(name);
+        return it == vars.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+}
+
+std::string contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST(PicturesFolder, TheXdgWayWithItsFallbacks) {
+    const struct {
+        std::map<std::string, std::string> env;
+        std::string userDirs;
+        std::string folder;
+    } cases[] = {
+        {{{"HOME", "/home/ann"}}, "", "/home/ann/Pictures"},
+        {{{"HOME", "/home/ann"}, {"XDG_PICTURES_DIR", "/srv/shots"}}, "", "/srv/shots"},
+        // Only an absolute path counts, from the variable as from the file.
+        {{{"HOME", "/home/ann"}, {"XDG_PICTURES_DIR", "shots"}}, "", "/home/ann/Pictures"},
+        {{{"HOME", "/home/ann"}},
+         "# a comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+         "/home/ann/Bilder"},
+        {{{"HOME", "/home/ann"}},
+         "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"/data/pics\"",
+         "/data/pics"},
+        {{{"HOME", "/home/ann"}}, "XDG_PICTURES_DIR=\"$HOME/\"\n", "/home/ann/Pictures"},
+        {{{"HOME", "/home/ann"}}, "XDG_PICTURES_DIR=\"Pictures\"\n", "/home/ann/Pictures"},
+        {{{"HOME", "/home/ann"}}, "XDG_PICTURES_DIR=$HOME/Unquoted\n", "/home/ann/Pictures"},
+        {{{"HOME", "/home/ann"}, {"XDG_PICTURES_DIR", "/srv/shots"}},
+         "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+         "/srv/shots"},
+        {{}, "XDG_PICTURES_DIR=\"/data/pics\"\n", "/data/pics"},
+        {{}, "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", ""},
+        {{}, "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(picturesFolder(environment(c.env), c.userDirs).string(), c.folder) << c.userDirs;
+    }
+}
+
+TEST(Screenshot, NamesAreNewEveryTimeAndNothingIsOverwritten) {
+    TempDir dir;
+    const std::filesystem::path folder = dir.path() / "made" / "for it";
+    std::vector<uint8_t> memory(64000, 1);
+    std::array<uint8_t, 768> dac{};
+    dac[3] = 63;
+    ScreenshotFiles first, second, third;
+    std::string error;
+    ASSERT_TRUE(writeScreenshot(folder, "20261224-120000", memory.data(), dac, 640, 480,
+                                Look::Sharp, first, error))
+        << error;
+    EXPECT_EQ(first.frame.filename(), "show-20261224-120000.png");
+    EXPECT_EQ(first.shown.filename(), "show-20261224-120000-640x480.png");
+    // Someone else's file with the next name stays as it is.
+    std::ofstream(folder / "show-20261224-120000-2-960x720-crt.png") << "keep";
+    ASSERT_TRUE(writeScreenshot(folder, "20261224-120000", memory.data(), dac, 960, 720, Look::Crt,
+                                second, error))
+        << error;
+    EXPECT_EQ(second.frame.filename(), "show-20261224-120000-3.png");
+    EXPECT_EQ(second.shown.filename(), "show-20261224-120000-3-960x720-crt.png");
+    EXPECT_EQ(contents(folder / "show-20261224-120000-2-960x720-crt.png"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(folder / "show-20261224-120000-2.png"));
+    ASSERT_TRUE(writeScreenshot(folder, "20261224-120000", memory.data(), dac, 640, 480,
+                                Look::Sharp, third, error))
+        << error;
+    EXPECT_EQ(third.frame.filename(), "show-20261224-120000-2.png");
+    for (const auto& files : {first, second, third}) {
+        EXPECT_EQ(contents(files.frame).substr(1, 3), "PNG");
+        EXPECT_EQ(contents(files.shown).substr(1, 3), "PNG");
+    }
+}
+
+TEST(Screenshot, AFolderThatCannotBeMadeIsSaidInOneLine) {
+    TempDir dir;
+    std::ofstream(dir.path() / "a file") << "x";
+    std::vector<uint8_t> memory(64000, 0);
+    ScreenshotFiles files;
+    std::string error;
+    EXPECT_FALSE(writeScreenshot(dir.path() / "a file" / "pictures", "20261224-120000",
+                                 memory.data(), {}, 640, 480, Look::Sharp, files, error));
+    EXPECT_NE(error.find("cannot make the folder"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+}

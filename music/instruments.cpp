@@ -11,8 +11,8 @@ ChannelOperators channelOperators[FM_CHANNELS] = {
     {0, 0x0A, 0x0D}, {0, 0x10, 0x13}, {0, 0x11, 0x14}, {0, 0x12, 0x15},
 };
 
-const Instrument* const instrumentTable = songData.instrumentTable;
-const uint8_t* const midiProgramTable = songData.midiProgramTable;
+const Instrument* instrumentTable = songData.instrumentTable;
+const uint8_t* midiProgramTable = songData.midiProgramTable;
 
 namespace {
 constexpr uint8_t CHARACTER = 0x20;
@@ -68,6 +68,12 @@ void loadInstruments() {
 }
 
 void resetInstrumentState() {
+    resetInstrumentState(reinterpret_cast<const uint8_t*>(&songData));
+}
+
+void resetInstrumentState(const uint8_t* block) {
+    instrumentTable = reinterpret_cast<const Instrument*>(block + INSTRUMENT_TABLE_OFFSET);
+    midiProgramTable = block + MIDI_PROGRAM_TABLE_OFFSET;
     for (ChannelOperators& operators : channelOperators) {
         operators.carrierLevel = 0;
     }

@@ -20,8 +20,8 @@ constexpr uint8_t FM_CHANNELS = 9;
 extern ChannelOperators channelOperators[FM_CHANNELS];
 
 // The song's instruments and their MIDI programs, from the song data block.
-extern const Instrument* const instrumentTable;
-extern const uint8_t* const midiProgramTable;
+extern const Instrument* instrumentTable;
+extern const uint8_t* midiProgramTable;
 
 // Gives channel (0-8) the instrument entry (instrument number - 1). Keys the
 // channel off on the chip at once; the voice goes out with the next flush.
@@ -29,5 +29,8 @@ void setChannelInstrument(uint8_t channel, uint8_t entry);
 // Channels 0-3 get instruments 1-4, then the image is flushed.
 void loadInstruments();
 
-// Every carrierLevel back to 0, as at program start.
+// Every carrierLevel back to 0 and the built-in instruments, as at program start.
 void resetInstrumentState();
+// The same, with the instruments at the head of another song data block (for
+// tools that play a tune before it is built in).
+void resetInstrumentState(const uint8_t* block);

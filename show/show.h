@@ -21,6 +21,11 @@ constexpr uint16_t SHOW_TIMER_DIVISOR = 19886;
 // Frames of the whole show when no key is pressed.
 constexpr uint32_t SHOW_FRAMES_WITHOUT_KEYS = 3387;
 
+// Scenes begun so far in this run (0 during start-up, 6 once the greetings
+// begin). Nothing in the show reads it; a tool watching a run in virtual
+// time learns from it where each scene starts.
+extern uint8_t scenesBegun;
+
 // Runs the whole show on the installed machine; returns the exit code.
 int showMain();
 

@@ -9,26 +9,31 @@
 #include "show/start_up.h"
 
 const char* const SHOW_TITLE = OPENING_TITLE;
+uint8_t scenesBegun = 0;
 
 namespace {
 
 // Runs the scenes; every one returns with skipRequested clear, and Esc
 // (quitRequested) ends the sequence between scenes.
 void playScenes() {
+    ++scenesBegun;
     runOpening();
     if (quitRequested) {
         return;
     }
     for (const WarpScene& scene : warpScenes) {
+        ++scenesBegun;
         runWarpScroller(scene);
         if (quitRequested) {
             return;
         }
     }
+    ++scenesBegun;
     runLetterDrop();
     if (quitRequested) {
         return;
     }
+    ++scenesBegun;
     runGreetings(greetingsScene);
 }
 

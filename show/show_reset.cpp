@@ -15,6 +15,7 @@
 #include "warp/warp_grid.h"
 
 void resetShow() {
+    scenesBegun = 0;
     resetStartUp();
     resetFontState();
     resetFrameClock();

@@ -2,6 +2,8 @@
 #include "music/instruments.h"
 #include "music/music.h"
 #include "music/opl.h"
+#include "music/song_data.h"
+#include "music/song_format.h"
 #include "tests/support/music_bus.h"
 #include "tests/support/recorders.h"
 #include "tests/support/test_pc.h"
@@ -147,4 +149,22 @@ TEST_F(InstrumentsTest, LoadingGivesChannelsZeroToThreeTheirVoicesAndLeavesTheRe
     }
     EXPECT_EQ(channelOperators[4].carrierLevel, 0);
     EXPECT_EQ(std::memcmp(oplImage, oplWritten, 256), 0);
+}
+
+TEST_F(InstrumentsTest, AToolMayPlayTheVoicesOfAnotherBlockUntilTheResetTakesTheSongsBack) {
+    // songmix plays tunes not yet built in: their voices come from their own block.
+    std::array<uint8_t, TRACK_EVENTS_OFFSET> block{};
+    std::memcpy(block.data(), &songData, block.size());
+    block[INSTRUMENT_TABLE_OFFSET + 3 * 11] = 0x21; // instrument 4's modulator character
+    block[MIDI_PROGRAM_TABLE_OFFSET + 3] = 33;      // and its program
+    resetInstrumentState(block.data());
+    PortRecorder recorder(pc.machine.bus());
+    setChannelInstrument(0, 3);
+    EXPECT_EQ(oplImage[0x20], 0x21);
+    EXPECT_EQ(midiBytes(recorder.log), (std::vector<uint8_t>{0xC0, 33}));
+
+    resetInstrumentState();
+    setChannelInstrument(1, 3);
+    EXPECT_EQ(oplImage[0x21], 0x11);
+    EXPECT_EQ(midiProgramTable[3], 32);
 }

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Plays a compiled song through the show's own player (sequencer,
+// instruments, register image and flush) and the FM emulator the hosts use,
+// tick by tick on the capture's schedule: one run of the player feeds the
+// whole mix and each track alone, every chip hearing the same writes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace songmix {
+
+// A key-on as the chip got it: its tick and the note it sounds.
+struct KeyOn {
+    uint64_t tick;
+    uint8_t channel;
+    uint8_t note;
+};
+
+struct SongRender {
+    uint32_t rateHz = 0;
+    // Interleaved 16-bit stereo: the whole mix, then one per track alone.
+    std::vector<int16_t> mix;
+    std::vector<std::vector<int16_t>> tracks;
+    std::vector<KeyOn> keyOns;
+};
+
+// The channels each of the four tracks plays, as a mask of channel bits.
+std::vector<uint16_t> trackChannelMasks(const std::vector<uint8_t>& block);
+
+// Plays block from program start for ticks 1 to endTick, then silences the
+// chip as the show's shutdown does, in the last tick; the audio runs to the
+// start of tick endTick + 1, as a capture's audio.wav does (without shutDown
+// the tune plays on through that tick). Each entry of trackMasks gives one
+// extra render that hears only those channels.
+SongRender renderSong(const std::vector<uint8_t>& block, uint64_t endTick,
+                      const std::vector<uint16_t>& trackMasks, bool shutDown = true);
+
+// Ticks one pass of track 0 lasts: its delays from the first event to the loop.
+uint64_t passTicks(const std::vector<uint8_t>& block);
+
+} // namespace songmix

@@ -4,25 +4,43 @@
 #include "host/data_folder.h"
 #include "host/library_versions.h"
 #include "host/live/live_host.h"
+#include "host/one_line.h"
 #include "host/options.h"
+#include "host/standard_streams.h"
 #include "show/show.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Prints text to standard output; a full disk or a closed pipe is an error.
+int print(const std::string& text, const char* what) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "show: cannot write the %s to standard output: %s\n", what,
+                     std::strerror(errno));
+        return EXIT_OUTPUT_FAILED;
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    openClosedStandardStreams();
     Options options;
     std::string error;
     if (!parseCommandLine(argc, argv, options, error)) {
-        std::fprintf(stderr, "show: %s (see show --help)\n", error.c_str());
+        std::fprintf(stderr, "show: %s (see show --help)\n", oneLine(error).c_str());
         return EXIT_USAGE;
     }
     if (options.help) {
-        std::fputs(usageText().c_str(), stdout);
-        return 0;
+        return print(usageText(), "help text");
     }
     if (options.version) {
-        std::fputs(versionText().c_str(), stdout);
-        return 0;
+        return print(versionText(), "version");
     }
     const DataFolder data =
         chooseDataFolder(dataFolderCandidates(options.dataDir, runningExecutable()));

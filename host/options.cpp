@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/options.h"
 
+#include "host/capture/video_container.h"
 #include "host/command_line.h"
 
 #include <charconv>
@@ -35,6 +36,21 @@ bool applySound(Options& options, const std::string& value, std::string& error) 
     return true;
 }
 
+// A file of a container that holds the video, found wrong before any work.
+bool applyVideo(Options& options, const std::string& value, std::string& error) {
+    if (value.empty()) {
+        error = "--video needs a file name";
+        return false;
+    }
+    if (videoMuxer(value) == nullptr) {
+        error =
+            std::string("--video writes ") + videoExtensions() + " files, not \"" + value + "\"";
+        return false;
+    }
+    options.videoFile = value;
+    return true;
+}
+
 // Every option of show, in the order --help lists them.
 const cli::Option<Options> OPTIONS[] = {
     {"--capture", nullptr, "DIR", "render the whole show to files in DIR, in virtual time",
@@ -43,8 +59,8 @@ const cli::Option<Options> OPTIONS[] = {
      applyKeys},
     {"--no-audio", nullptr, nullptr, "leave out audio.wav and the FM emulator",
      cli::flag(&Options::noAudio)},
-    {"--video", nullptr, "FILE", "also encode a video with sound (needs ffmpeg)",
-     cli::text(&Options::videoFile, "--video", true)},
+    {"--video", nullptr, "FILE", "also encode a video with sound (needs ffmpeg; .mp4, .mkv, ...)",
+     applyVideo},
     {"--video-scale", nullptr, "N", "video size 320N x 240N, 1 to 8 (default 5: 1600x1200)",
      cli::number(&Options::videoScale, "--video-scale", 1u, 8u)},
     {"--video-crf", nullptr, "N", "video quality, 0 to 51, lower is better (default 18)",
@@ -156,6 +172,6 @@ std::string usageText() {
            "holds one, else the installed data folder, else a build tree's data/.\n"
            "\n"
            "Exit status: 0 show done or Esc, 1 not enough memory, 2 font missing or damaged,\n"
-           "64 bad command line, 69 no display, 73 capture output failed,\n"
-           "130/143 interrupted by SIGINT/SIGTERM.\n";
+           "64 bad command line, 69 no display, 73 output failed (capture, video, help),\n"
+           "129/130/131/143 stopped by SIGHUP/SIGINT/SIGQUIT/SIGTERM.\n";
 }

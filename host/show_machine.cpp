@@ -13,6 +13,7 @@ platform::MachineConfig configFor(const Options& options, bool mpuPresent) {
 } // namespace
 
 ShowMachine::ShowMachine(const Options& options, bool mpuPresent)
-    : machine_(configFor(options, mpuPresent)), installed_(machine_) {
-    machine_.files().setDirectory(options.dataDir);
+    : machine_(std::make_unique<platform::Machine>(configFor(options, mpuPresent))),
+      installed_(*machine_) {
+    machine_->files().setDirectory(options.dataDir);
 }

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -13,34 +15,39 @@ int Files::open(const char* name) {
         file.memory = &provided->second;
     } else {
         const std::string path = directory_.empty() ? name : directory_ + "/" + name;
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (f == nullptr) {
+        // Without blocking: a FIFO or a device of that name would wait for
+        // a writer forever. Only a regular file is a file here.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            return -1;
+        }
+        struct stat info {};
+        std::FILE* f = nullptr;
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+            (f = ::fdopen(fd, "rb")) == nullptr) {
+            ::close(fd);
             return -1;
         }
         file.disk.reset(f);
-        struct stat info {};
-        if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
-            return -1; // a folder of that name is no file
-        }
     }
     const int handle = next_++;
     open_[handle] = std::move(file);
     return handle;
 }
 
-uint32_t Files::length(int handle) {
+uint64_t Files::length(int handle) {
     const auto found = open_.find(handle);
     if (found == open_.end()) {
         return 0;
     }
     if (found->second.memory) {
-        return static_cast<uint32_t>(found->second.memory->size());
+        return found->second.memory->size();
     }
     struct stat info {};
     if (fstat(fileno(found->second.disk.get()), &info) != 0) {
         return 0;
     }
-    return static_cast<uint32_t>(info.st_size);
+    return static_cast<uint64_t>(info.st_size);
 }
 
 uint16_t Files::read(int handle, void* buffer, uint16_t count) {

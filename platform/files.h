@@ -22,7 +22,7 @@ class Files {
     const std::string& directory() const { return directory_; }
 
     int open(const char* name);
-    uint32_t length(int handle);
+    uint64_t length(int handle);
     uint16_t read(int handle, void* buffer, uint16_t count);
     void close(int handle);
     std::size_t openCount() const { return open_.size(); }

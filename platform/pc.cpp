@@ -76,7 +76,7 @@ int fileOpen(const char* name) {
     return installedMachine().files().open(name);
 }
 
-uint32_t fileLength(int handle) {
+uint64_t fileLength(int handle) {
     return installedMachine().files().length(handle);
 }
 

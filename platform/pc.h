@@ -44,7 +44,8 @@ void heapFree(void* block);
 
 // Files in the current directory, read only. fileOpen gives -1 on failure.
 int fileOpen(const char* name);
-uint32_t fileLength(int handle);
+// The whole length: in 64 bits, so a huge file never passes for a small one.
+uint64_t fileLength(int handle);
 // Reads up to count bytes and tells how many arrived.
 uint16_t fileRead(int handle, void* buffer, uint16_t count);
 void fileClose(int handle);

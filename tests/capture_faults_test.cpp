@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The capture as a user meets the outside world's faults: a folder it may
-// not write, a disk that fills up while it writes, SIGINT and SIGTERM. The
+// not write, a disk that fills up while it writes, the stop signals. The
 // real program each time; it ends with its own code, says why in one line,
 // and leaves no file under its own name nor a temporary behind.
 #include "host/options.h"
@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -162,8 +163,11 @@ TEST(CaptureFaults, ADiskFillingUpMidCaptureIsOneLineExit73AndLeavesNothing) {
     EXPECT_TRUE(entries(tiny).empty());
 }
 
-TEST(CaptureFaults, SigintAndSigtermMidCaptureEndItLeavingNothing) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+TEST(CaptureFaults, StopSignalsMidCaptureEndItLeavingNothing) {
+    // SIGHUP: the terminal closed or the ssh session dropped; SIGQUIT: Ctrl+\ typed.
+    const std::map<int, std::string> names = {
+        {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}, {SIGQUIT, "SIGQUIT"}, {SIGTERM, "SIGTERM"}};
+    for (const auto& [signal, name] : names) {
         SCOPED_TRACE(signal);
         ShowFolder folder;
         const fs::path out = folder.dir.path() / "out";
@@ -187,9 +191,7 @@ TEST(CaptureFaults, SigintAndSigtermMidCaptureEndItLeavingNothing) {
         ASSERT_TRUE(midRun) << show.output();
         kill(show.pid(), signal);
         ASSERT_EQ(show.wait(60s), std::optional<int>(128 + signal)) << show.output();
-        EXPECT_EQ(show.output(), std::string("show: stopped by ") +
-                                     (signal == SIGINT ? "SIGINT" : "SIGTERM") +
-                                     "; unfinished files were removed\n");
+        EXPECT_EQ(show.output(), "show: stopped by " + name + "; unfinished files were removed\n");
         EXPECT_TRUE(entries(out).empty());
     }
 }

@@ -92,13 +92,13 @@ TEST(CaptureShow, TwoRunsOfTheShowAreByteIdentical) {
     }
 }
 
-TEST(CaptureShow, WithoutTheFontTheCaptureCarriesTheShowsExitCode) {
+TEST(CaptureShow, WithoutTheFontTheCaptureCarriesTheShowsExitCodeAndWritesNothing) {
     TempDir dir;
-    int code = -1;
-    const CaptureJson j = captureOfShow(dir, "out", "", true, code);
-    EXPECT_EQ(code, EXIT_NO_FONT);
-    EXPECT_EQ(j.numbers.at("exitCode"), uint64_t{EXIT_NO_FONT});
-    EXPECT_EQ(j.numbers.at("frames"), 0u);
+    Options options;
+    options.captureDir = (dir.path() / "out").string();
+    fs::create_directories(options.captureDir);
+    EXPECT_EQ(runCapture(options, showMain), EXIT_NO_FONT);
+    EXPECT_TRUE(fs::is_empty(options.captureDir));
 }
 
 TEST(CaptureCommandLine, BadKeyScriptIsAUsageErrorNamingTheItem) {

@@ -28,7 +28,8 @@ struct TimedByte {
 
 std::vector<MidiEvent> midiOf(const std::vector<TimedByte>& stream, uint64_t ticks) {
     TempDir dir;
-    MidiWriter writer(dir.path());
+    const OutputFolder folder(dir.path(), "write to");
+    MidiWriter writer(folder);
     for (const TimedByte& b : stream) {
         writer.byte(b.tick, b.byte);
     }
@@ -89,7 +90,8 @@ TEST(MidiWriter, CutsTheByteStreamIntoWholeMessages) {
 TEST(VgmWriter, WaitsAddUpExactlyWithTheShortestCommands) {
     // Tick n starts at floor(n x 19886 x 44100 / 1193182): 0, 734, 1469, ...
     TempDir dir;
-    VgmWriter vgm(dir.path());
+    const OutputFolder folder(dir.path(), "write to");
+    VgmWriter vgm(folder);
     const std::vector<uint64_t> ticks = {0, 0, 1, 2, 2, 1000, 1001};
     for (uint64_t t : ticks) {
         vgm.write(t, 0x20, static_cast<uint8_t>(t));
@@ -120,8 +122,9 @@ TEST(VgmWriter, WaitsAddUpExactlyWithTheShortestCommands) {
 
 TEST(AtomicFile, AppearsUnderItsNameOnlyWhenPublished) {
     TempDir dir;
+    const OutputFolder folder(dir.path(), "write to");
     {
-        AtomicFile file(dir.path(), "kept.bin", 8);
+        AtomicFile file(folder, "kept.bin", 8);
         file.write("0123456789abcdef", 16); // larger than the buffer
         file.write("xy", 2);
         file.writeAt(0, "AB", 2);
@@ -130,7 +133,7 @@ TEST(AtomicFile, AppearsUnderItsNameOnlyWhenPublished) {
         file.publish();
     }
     {
-        AtomicFile dropped(dir.path(), "dropped.bin");
+        AtomicFile dropped(folder, "dropped.bin");
         dropped.write("half", 4);
     }
     std::vector<std::string> names;
@@ -144,9 +147,13 @@ TEST(AtomicFile, AppearsUnderItsNameOnlyWhenPublished) {
 
 TEST(AtomicFile, FailureNamesTheFileAndTheReason) {
     TempDir dir;
+    // A folder removed after it was opened takes no new files.
+    fs::create_directories(dir.path() / "nowhere");
+    const OutputFolder folder(dir.path() / "nowhere", "write to");
+    fs::remove(dir.path() / "nowhere");
     try {
-        AtomicFile file(dir.path() / "nowhere", "frames.raw");
-        FAIL() << "created a file in a missing folder";
+        AtomicFile file(folder, "frames.raw");
+        FAIL() << "created a file in a removed folder";
     } catch (const CaptureError& e) {
         EXPECT_EQ(std::string(e.what()), "cannot create " +
                                              (dir.path() / "nowhere" / "frames.raw").string() +

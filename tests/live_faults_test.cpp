@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The live host as the outside world lets it down: no sound card, a sound
-// card that goes while the show plays, no MIDI system, SIGINT and SIGTERM.
+// card that goes while the show plays, no MIDI system, the stop signals.
 // The stand-in program (tests/support/live_standin.cpp) plays in a window on
 // a private X server; each fault gets one line and the show goes on or ends
 // in order. (No display at all: tests/live_process_test.cpp.)
+#include "host/options.h"
 #include "tests/support/child_process.h"
 #include "tests/support/standin_window.h"
 #include "tests/support/temp_dir.h"
@@ -12,8 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -109,6 +115,40 @@ TEST_F(LiveFaults, ASoundCardLostWhilePlayingHandsTheTicksToTheClockThread) {
     EXPECT_LE(callbacks, 200u) << out;
 }
 
+TEST_F(LiveFaults, ASoundCardThatStopsCallingBackHandsTheTicksToTheClockThread) {
+    // SDL's disk driver writing into a FIFO is a sound card that plays as
+    // long as the test reads; once it stops reading, the driver blocks in
+    // its write and the callbacks stop, with nothing reported.
+    const fs::path fifo = dir_.path() / "audio.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096); // a few callbacks' worth, so it blocks soon
+    auto child = start({"--no-midi-device"}, {{"SDL_AUDIODRIVER", "disk"},
+                                              {"SDL_DISKAUDIOFILE", fifo.string()},
+                                              {"LIVE_STANDIN_FRAMES", "150"}});
+    // About a second of sound, then no more.
+    const auto stopReading = std::chrono::steady_clock::now() + 1s;
+    std::vector<char> buffer(1 << 16);
+    std::size_t heard = 0;
+    while (std::chrono::steady_clock::now() < stopReading && child->running()) {
+        const ssize_t n = read(reader, buffer.data(), buffer.size());
+        heard += n > 0 ? std::size_t(n) : 0;
+        std::this_thread::sleep_for(2ms);
+    }
+    const std::optional<int> code = child->wait(30s);
+    close(reader);
+    ASSERT_EQ(code, std::optional<int>(0)) << child->output();
+    EXPECT_GT(heard, 0u);
+    // 150 frames of two ticks at 60 Hz: five seconds, the clock thread
+    // ticking from the stall on.
+    EXPECT_GE(secondsSinceStart(), 4.9);
+    EXPECT_EQ(hostLines(child->output()),
+              std::vector<std::string>{
+                  "show: the audio device stopped calling back; the show goes on silent"})
+        << child->output();
+}
+
 TEST_F(LiveFaults, NoMidiSystemIsOneLineAndTheShowPlaysWithoutTheInterface) {
     // An ALSA configuration that defines no sequencer, wherever the test runs.
     auto child = start({}, {{"ALSA_CONFIG_PATH", "/dev/null"}, {"LIVE_STANDIN_FRAMES", "30"}});
@@ -119,8 +159,29 @@ TEST_F(LiveFaults, NoMidiSystemIsOneLineAndTheShowPlaysWithoutTheInterface) {
         << child->output();
 }
 
-TEST_F(LiveFaults, SigintAndSigtermEndTheShowAsEscWouldThenTellBySignal) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+TEST_F(LiveFaults, LosingTheDisplayMidShowEndsItInOrderWithExit69) {
+    auto child = start({"--no-midi-device"}, {});
+    ASSERT_TRUE(pictureShown(*child)) << child->output();
+    // The X server goes away (our own connection first, so this process
+    // lives on).
+    client_.reset();
+    xvfb_.reset();
+    ASSERT_EQ(child->wait(20s), std::optional<int>(EXIT_NO_DISPLAY)) << child->output();
+    // One line of the host's, then the stand-in's own at the end it reached
+    // in order after the one Esc the host gave it: timer removed, music
+    // reset, text mode back.
+    EXPECT_EQ(child->output(), "show: the display was lost; the show ends\n"
+                               "standin: 1 key events\n");
+}
+
+TEST_F(LiveFaults, TheShowPlaysOnAStackOf256KiB) {
+    auto child = start({"--no-midi-device"}, {{"LIVE_STANDIN_FRAMES", "30"}}, "ulimit -s 256");
+    ASSERT_EQ(child->wait(30s), std::optional<int>(0)) << child->output();
+    EXPECT_EQ(child->output(), "standin: 0 key events\n");
+}
+
+TEST_F(LiveFaults, StopSignalsEndTheShowAsEscWouldThenTellBySignal) {
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
         SCOPED_TRACE(signal);
         auto child = start({"--no-midi-device"}, {});
         ASSERT_TRUE(pictureShown(*child)) << child->output();

@@ -56,7 +56,7 @@ int16_t loadFont(VectorFont& font, const char* fileName) {
         return fail(font, file, FontProblem::Damaged);
     }
 
-    const uint32_t fileBytes = fileLength(file);
+    const uint64_t fileBytes = fileLength(file);
     font.dataSize = static_cast<uint16_t>(fileBytes * 2);
     // A longer file would wrap the 16-bit sizes below and overrun data.
     if (fileBytes > FONT_MAX_FILE_BYTES) {

@@ -14,25 +14,16 @@ void throwFileError(const char* action, const std::string& path, int errnoValue)
                        std::strerror(errnoValue));
 }
 
-AtomicFile::AtomicFile(const std::filesystem::path& dir, const std::string& name,
-                       std::size_t bufferBytes)
-    : path_(dir / name),
-      // The process id keeps two captures into one folder from sharing a
-      // temporary, and a killed run's leftover from blocking the next.
-      temporary_(dir / ("." + name + "." + std::to_string(getpid()) + ".part")),
-      buffer_(new char[bufferBytes]), capacity_(bufferBytes) {
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
-        throwFileError("create", path_.string(), errno);
-    }
+AtomicFile::AtomicFile(const OutputFolder& folder, const std::string& name, std::size_t bufferBytes)
+    : folder_(folder), name_(name), path_(folder.path() / name), buffer_(new char[bufferBytes]),
+      capacity_(bufferBytes) {
+    fd_ = folder.createTemporary(name, temporary_);
 }
 
 AtomicFile::~AtomicFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
+    ::close(fd_);
     if (!published_) {
-        ::unlink(temporary_.c_str());
+        folder_.remove(temporary_);
     }
 }
 
@@ -53,6 +44,10 @@ void AtomicFile::writeAll(const char* data, std::size_t bytes, uint64_t offset) 
 
 void AtomicFile::flush() {
     writeAll(buffer_.get(), used_, flushed_);
+    // The disk starts on what was written at once, so the fsync at the end
+    // waits only for the last of it. (A hint: a failure shows at the fsync.)
+    ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(used_),
+                      SYNC_FILE_RANGE_WRITE);
     flushed_ += used_;
     used_ = 0;
 }
@@ -78,21 +73,18 @@ void AtomicFile::writeAt(uint64_t offset, const void* data, std::size_t bytes) {
 }
 
 void AtomicFile::close() {
-    if (fd_ < 0) {
+    if (closed_) {
         return;
     }
     flush();
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
+    if (::fsync(fd_) != 0) {
         throwFileError("write", path_.string(), errno);
     }
+    closed_ = true;
 }
 
 void AtomicFile::publish() {
     close();
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        throwFileError("rename a temporary file to", path_.string(), errno);
-    }
+    folder_.rename(temporary_, name_);
     published_ = true;
 }

@@ -46,9 +46,9 @@ std::unique_ptr<TimedSound> synthSound(std::unique_ptr<MidiSynth> synth) {
     return std::make_unique<SynthSound>(std::move(synth));
 }
 
-AudioThread::AudioThread(const std::filesystem::path& dir, const std::string& fileName,
+AudioThread::AudioThread(const OutputFolder& folder, const std::string& fileName,
                          std::unique_ptr<TimedSound> sound)
-    : sound_(std::move(sound)), wav_(dir, fileName, AUDIO_RATE_HZ), ring_(RING_EVENTS),
+    : sound_(std::move(sound)), wav_(folder, fileName, AUDIO_RATE_HZ), ring_(RING_EVENTS),
       buffer_(new int16_t[2 * BUFFER_FRAMES]), thread_([this] { run(); }) {}
 
 AudioThread::~AudioThread() {

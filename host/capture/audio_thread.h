@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,8 +31,8 @@ std::unique_ptr<TimedSound> synthSound(std::unique_ptr<MidiSynth> synth);
 
 class AudioThread {
   public:
-    // fileName: audio.wav or midi.wav, in dir.
-    AudioThread(const std::filesystem::path& dir, const std::string& fileName,
+    // fileName: audio.wav or midi.wav, in folder.
+    AudioThread(const OutputFolder& folder, const std::string& fileName,
                 std::unique_ptr<TimedSound> sound);
     ~AudioThread();
     AudioThread(const AudioThread&) = delete;
@@ -57,7 +56,8 @@ class AudioThread {
     // Ends the run if end() was not called, waits for the thread; throws
     // CaptureError if rendering or writing failed.
     void finish(uint64_t ticks);
-    void publishFile() { wav_.publish(); }
+    // audio.wav, once finish() returned.
+    AtomicFile& file() { return wav_.file(); }
 
   private:
     struct Event {

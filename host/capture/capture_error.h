@@ -11,5 +11,10 @@ class CaptureError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Thrown where the run notices a stop signal.
+struct CaptureInterrupted {
+    int signal;
+};
+
 // "cannot <action> <path>: <the system's reason for errnoValue>"
 [[noreturn]] void throwFileError(const char* action, const std::string& path, int errnoValue);

@@ -5,9 +5,10 @@
 #include "host/capture/audio_thread.h"
 #include "host/capture/capture_error.h"
 #include "host/capture/capture_json.h"
-#include "host/capture/capture_signals.h"
+#include "host/capture/capture_set.h"
 #include "host/capture/frame_thread.h"
 #include "host/capture/midi_writer.h"
+#include "host/capture/output_folder.h"
 #include "host/capture/png_frames.h"
 #include "host/capture/progress_bar.h"
 #include "host/capture/raw_frame_files.h"
@@ -15,19 +16,20 @@
 #include "host/capture/video_encoder.h"
 #include "host/capture/virtual_time.h"
 #include "host/note_offs_on_reset.h"
+#include "host/one_line.h"
 #include "host/sound_setup.h"
+#include "host/stop_signals.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
 #include "show/show.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -35,18 +37,8 @@ namespace {
 // Room for a whole show's frame ticks, so recording a frame allocates nothing.
 constexpr std::size_t RESERVED_FRAMES = 16384;
 
-void checkFolder(const std::string& dir) {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0) {
-        throwFileError("write to the capture folder", dir, errno);
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        throwFileError("write to the capture folder", dir, ENOTDIR);
-    }
-}
-
 void checkSignals() {
-    if (const int signal = CaptureSignals::received()) {
+    if (const int signal = StopSignals::caught().load()) {
         throw CaptureInterrupted{signal};
     }
 }
@@ -88,20 +80,7 @@ class MidiTap : public platform::MidiSink {
     AudioThread* synth_;
 };
 
-// What --video carries: the files --sound names.
-std::vector<std::string> heardFiles(bool withAudio, Sound sound) {
-    std::vector<std::string> files;
-    if (withAudio && soundHasFm(sound)) {
-        files.push_back("audio.wav");
-    }
-    if (withAudio && soundHasMidi(sound)) {
-        files.push_back("midi.wav");
-    }
-    return files;
-}
-
 int capture(const Options& options, SoundSetup sound, const ShowEntry& show) {
-    const std::filesystem::path dir = options.captureDir;
     const bool withAudio = !options.noAudio;
 
     // Everything that can be found wrong before the show runs is, so a bad
@@ -118,22 +97,23 @@ int capture(const Options& options, SoundSetup sound, const ShowEntry& show) {
         settings.crt = options.crt;
         video.emplace(options.videoFile, settings);
     }
-    checkFolder(options.captureDir);
-    RawFrameFiles raw(dir);
+    const OutputFolder folder(options.captureDir, "write to the capture folder");
+    checkCaptureNames(folder);
+    RawFrameFiles raw(folder);
     std::optional<PngFrames> png;
     if (options.png) {
-        png.emplace(dir);
+        png.emplace(folder);
     }
-    VgmWriter vgm(dir);
-    MidiWriter midi(dir);
-    AtomicFile json(dir, "capture.json");
+    VgmWriter vgm(folder);
+    MidiWriter midi(folder);
+    AtomicFile json(folder, "capture.json");
     std::optional<AudioThread> audio;
     if (withAudio) {
-        audio.emplace(dir, "audio.wav", fmSound());
+        audio.emplace(folder, "audio.wav", fmSound());
     }
     std::optional<AudioThread> synth;
     if (withAudio && sound.synth) {
-        synth.emplace(dir, "midi.wav", synthSound(std::move(sound.synth)));
+        synth.emplace(folder, "midi.wav", synthSound(std::move(sound.synth)));
     }
     std::vector<FrameSink*> sinks = {&raw};
     if (png) {
@@ -197,10 +177,22 @@ int capture(const Options& options, SoundSetup sound, const ShowEntry& show) {
 
     resetShow();
     summary.exitCode = show();
+    // A stop asked for before the first tick is still a stop.
+    checkSignals();
     summary.ticks = ticks.ticks();
     summary.frames = ticks.frames();
     machine.opl().setSink(nullptr);
     machine.mpu().setSink(nullptr);
+
+    if (summary.frames == 0 && summary.exitCode != 0) {
+        // The show failed at start-up (its own line said why): an older
+        // capture in the folder is worth more than an empty one.
+        progress.finish();
+        std::fprintf(stderr,
+                     "show: the show ended before its first frame; nothing was written to %s\n",
+                     oneLine(options.captureDir).c_str());
+        return summary.exitCode;
+    }
 
     vgm.close(summary.ticks);
     midi.close(summary.ticks);
@@ -233,26 +225,30 @@ int capture(const Options& options, SoundSetup sound, const ShowEntry& show) {
     json.close();
     progress.finish();
 
-    // Every file is whole; capture.json comes last, as the mark of a
-    // finished capture.
-    raw.publish();
-    if (png) {
-        png->publish();
+    // The video is made from the finished files before any is published,
+    // so a failed video leaves the folder as it was. It carries what
+    // --sound names.
+    if (video) {
+        std::vector<const AtomicFile*> heard;
+        if (audio && soundHasFm(sound.sound)) {
+            heard.push_back(&audio->file());
+        }
+        if (synth && soundHasMidi(sound.sound)) {
+            heard.push_back(&synth->file());
+        }
+        video->encode(raw.frames(), raw.palettes(), heard, summary, samples, progress,
+                      StopSignals::caught());
+        checkCaptureNames(folder);
+        video->publish();
     }
-    vgm.publish();
-    midi.publish();
+    std::vector<AtomicFile*> files = {&raw.frames(), &raw.palettes(), &vgm.file(), &midi.file()};
     if (audio) {
-        audio->publishFile();
+        files.push_back(&audio->file());
     }
     if (synth) {
-        synth->publishFile();
+        files.push_back(&synth->file());
     }
-    json.publish();
-
-    if (video) {
-        video->encode(dir, summary, samples, heardFiles(withAudio, sound.sound), progress,
-                      CaptureSignals::received());
-    }
+    publishCapture(folder, files, png ? &*png : nullptr, json);
     return summary.exitCode;
 }
 
@@ -264,7 +260,7 @@ int runCapture(const Options& options, const ShowEntry& show) {
     SoundSetup sound;
     std::string error;
     if (!setUpSound(options, AUDIO_RATE_HZ, sound, error)) {
-        std::fprintf(stderr, "show: %s\n", error.c_str());
+        std::fprintf(stderr, "show: %s\n", oneLine(error).c_str());
         return EXIT_USAGE;
     }
     if (!sound.warning.empty()) {
@@ -274,20 +270,18 @@ int runCapture(const Options& options, const ShowEntry& show) {
 }
 
 int runCapture(const Options& options, SoundSetup sound, const ShowEntry& show) {
-    CaptureSignals signals;
+    StopSignals signals;
     try {
         return capture(options, std::move(sound), show);
     } catch (const CaptureError& e) {
-        std::fprintf(stderr, "show: %s\n", e.what());
+        std::fprintf(stderr, "show: %s\n", oneLine(e.what()).c_str());
         return EXIT_OUTPUT_FAILED;
     } catch (const CaptureInterrupted& i) {
-        const std::string name = i.signal == SIGINT    ? "SIGINT"
-                                 : i.signal == SIGTERM ? "SIGTERM"
-                                                       : "signal " + std::to_string(i.signal);
-        std::fprintf(stderr, "show: stopped by %s; unfinished files were removed\n", name.c_str());
+        std::fprintf(stderr, "show: stopped by %s; unfinished files were removed\n",
+                     StopSignals::name(i.signal).c_str());
         return 128 + i.signal;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "show: the capture failed: %s\n", e.what());
+        std::fprintf(stderr, "show: the capture failed: %s\n", oneLine(e.what()).c_str());
         return EXIT_OUTPUT_FAILED;
     }
 }

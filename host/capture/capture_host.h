@@ -16,5 +16,6 @@
 // file of the run is left under its own name); 128 + the signal number when
 // SIGINT or SIGTERM stopped it.
 int runCapture(const Options& options, const ShowEntry& show);
-// The same with the sound already set up (setUpSound) for options.
+// The same with the sound already set up (setUpSound) for options, so a
+// caller that counts what a run allocates leaves the SoundFont's load out.
 int runCapture(const Options& options, SoundSetup sound, const ShowEntry& show);

@@ -44,7 +44,7 @@ std::size_t putVarLen(uint8_t* out, uint32_t value) {
 
 } // namespace
 
-MidiWriter::MidiWriter(const std::filesystem::path& dir) : file_(dir, "midi.mid") {
+MidiWriter::MidiWriter(const OutputFolder& folder) : file_(folder, "midi.mid") {
     uint8_t head[HEADER_BYTES + TRACK_HEADER_BYTES] = {
         'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 'M', 'T', 'r', 'k', 0, 0, 0, 0};
     head[12] = static_cast<uint8_t>(UNITS_PER_QUARTER >> 8);

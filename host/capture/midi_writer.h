@@ -21,7 +21,7 @@ class MidiWriter {
     static constexpr uint32_t HEADER_BYTES = 14;
     static constexpr uint32_t TRACK_HEADER_BYTES = 8;
 
-    explicit MidiWriter(const std::filesystem::path& dir);
+    explicit MidiWriter(const OutputFolder& folder);
 
     // A byte written to the interface's data port during tick tick.
     void byte(uint64_t tick, uint8_t value);
@@ -29,6 +29,7 @@ class MidiWriter {
     // The run ended after ticks ticks: the track ends there.
     void close(uint64_t ticks);
     void publish() { file_.publish(); }
+    AtomicFile& file() { return file_; }
 
   private:
     void event(uint64_t tick, const uint8_t* bytes, std::size_t count);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -68,11 +69,12 @@ bool writeIndexedPng(FILE* file, const FrameRecord& record, std::string& error) 
     return true;
 }
 
-void writeIndexedPng(const std::filesystem::path& path, const std::string& shownPath,
-                     const FrameRecord& record) {
-    FILE* file = std::fopen(path.c_str(), "wb");
+void writeIndexedPng(int fd, const std::string& shownPath, const FrameRecord& record) {
+    FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {
-        throwFileError("create", shownPath, errno);
+        const int error = errno;
+        ::close(fd);
+        throwFileError("create", shownPath, error);
     }
     PngMessage message{};
     const bool encoded = encodeIndexedPng(file, record, message);
@@ -88,12 +90,13 @@ void writeIndexedPng(const std::filesystem::path& path, const std::string& shown
     }
 }
 
-PngFrames::PngFrames(const std::filesystem::path& dir) : dir_(dir) {}
+PngFrames::PngFrames(const OutputFolder& folder)
+    : folder_(folder), token_(OutputFolder::randomToken()) {}
 
 PngFrames::~PngFrames() {
     if (!published_) {
         for (uint32_t i = 0; i < written_; ++i) {
-            ::unlink(temporary(i).c_str());
+            folder_.remove(temporary(i));
         }
     }
 }
@@ -104,22 +107,32 @@ std::string PngFrames::fileName(uint32_t index) {
     return name;
 }
 
-std::filesystem::path PngFrames::temporary(uint32_t index) const {
-    return dir_ / ("." + fileName(index) + "." + std::to_string(getpid()) + ".part");
+std::string PngFrames::temporary(uint32_t index) const {
+    return "." + fileName(index) + "." + token_ + ".part";
 }
 
 void PngFrames::frame(const FrameRecord& record) {
-    // Counted first: a half-written temporary is removed with the rest.
+    const std::string shown = folder_.shown(fileName(record.index));
+    const int fd = ::openat(folder_.fd(), temporary(record.index).c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        throwFileError("create", shown, errno);
+    }
+    // Counted once it exists: a half-written temporary is removed with the rest.
     ++written_;
-    writeIndexedPng(temporary(record.index), (dir_ / fileName(record.index)).string(), record);
+    writeIndexedPng(fd, shown, record);
+}
+
+void PngFrames::close() {
+    // One flush of the whole file system instead of one per picture.
+    if (::syncfs(folder_.fd()) != 0) {
+        throwFileError("write", folder_.path().string(), errno);
+    }
 }
 
 void PngFrames::publish() {
     for (uint32_t i = 0; i < written_; ++i) {
-        const std::filesystem::path name = dir_ / fileName(i);
-        if (::rename(temporary(i).c_str(), name.c_str()) != 0) {
-            throwFileError("rename a temporary file to", name.string(), errno);
-        }
+        folder_.rename(temporary(i), fileName(i));
     }
     published_ = true;
 }

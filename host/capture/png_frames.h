@@ -5,36 +5,38 @@
 #pragma once
 
 #include "host/capture/frame_record.h"
+#include "host/capture/output_folder.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 class PngFrames : public FrameSink {
   public:
-    explicit PngFrames(const std::filesystem::path& dir);
+    explicit PngFrames(const OutputFolder& folder);
     ~PngFrames() override;
 
     // The file name frame index gets.
     static std::string fileName(uint32_t index);
 
     void frame(const FrameRecord& record) override;
-    void close() override {}
+    // Puts the written pictures on disk; throws CaptureError.
+    void close() override;
     void publish() override;
 
   private:
-    std::filesystem::path temporary(uint32_t index) const;
+    std::string temporary(uint32_t index) const;
 
-    std::filesystem::path dir_;
+    const OutputFolder& folder_;
+    // One unguessable part for the run's temporaries; each is created new.
+    std::string token_;
     uint32_t written_ = 0;
     bool published_ = false;
 };
 
-// Writes one 320x200 indexed picture with its palette as a PNG file;
-// throws CaptureError naming shownPath.
-void writeIndexedPng(const std::filesystem::path& path, const std::string& shownPath,
-                     const FrameRecord& record);
+// Writes one 320x200 indexed picture with its palette as a PNG file into
+// fd, which it closes; throws CaptureError naming shownPath.
+void writeIndexedPng(int fd, const std::string& shownPath, const FrameRecord& record);
 
 // The same into an open file; false with libpng's reason. The caller closes it.
 bool writeIndexedPng(FILE* file, const FrameRecord& record, std::string& error);

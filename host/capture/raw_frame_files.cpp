@@ -6,8 +6,8 @@ namespace {
 constexpr std::size_t FRAMES_BUFFER_BYTES = 16 * FRAME_BYTES;
 } // namespace
 
-RawFrameFiles::RawFrameFiles(const std::filesystem::path& dir)
-    : frames_(dir, "frames.raw", FRAMES_BUFFER_BYTES), palettes_(dir, "palettes.raw") {}
+RawFrameFiles::RawFrameFiles(const OutputFolder& folder)
+    : frames_(folder, "frames.raw", FRAMES_BUFFER_BYTES), palettes_(folder, "palettes.raw") {}
 
 void RawFrameFiles::frame(const FrameRecord& record) {
     frames_.write(record.picture.data(), record.picture.size());

@@ -9,11 +9,13 @@
 
 class RawFrameFiles : public FrameSink {
   public:
-    explicit RawFrameFiles(const std::filesystem::path& dir);
+    explicit RawFrameFiles(const OutputFolder& folder);
 
     void frame(const FrameRecord& record) override;
     void close() override;
     void publish() override;
+    AtomicFile& frames() { return frames_; }
+    AtomicFile& palettes() { return palettes_; }
 
   private:
     AtomicFile frames_;

@@ -27,7 +27,7 @@ std::array<uint8_t, VgmWriter::HEADER_BYTES> header(uint32_t fileBytes, uint32_t
 
 } // namespace
 
-VgmWriter::VgmWriter(const std::filesystem::path& dir) : file_(dir, "opl.vgm") {
+VgmWriter::VgmWriter(const OutputFolder& folder) : file_(folder, "opl.vgm") {
     const auto h = header(HEADER_BYTES, 0);
     file_.write(h.data(), h.size());
 }

@@ -20,7 +20,7 @@ class VgmWriter {
     static constexpr uint8_t CMD_END = 0x66;
     static constexpr uint8_t CMD_WAIT_SHORT = 0x70; // 70h + n: n + 1 samples
 
-    explicit VgmWriter(const std::filesystem::path& dir);
+    explicit VgmWriter(const OutputFolder& folder);
 
     // A write made during tick tick (0: before the first tick).
     void write(uint64_t tick, uint8_t reg, uint8_t value);
@@ -29,6 +29,7 @@ class VgmWriter {
     // tick would have begun.
     void close(uint64_t ticks);
     void publish() { file_.publish(); }
+    AtomicFile& file() { return file_; }
 
   private:
     void waitUntil(uint64_t sample);

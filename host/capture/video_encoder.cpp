@@ -2,12 +2,13 @@
 #include "host/capture/video_encoder.h"
 
 #include "host/capture/capture_error.h"
-#include "host/capture/capture_signals.h"
 #include "host/capture/frame_record.h"
+#include "host/capture/video_container.h"
 #include "host/capture/virtual_time.h"
 #include "host/crt_look.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,37 +17,90 @@
 #include <fcntl.h>
 #include <memory>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
 
 namespace {
 
-// "file:" keeps ffmpeg from reading a name as an option or a protocol.
-std::string ffmpegFileName(const std::filesystem::path& path) {
-    return "file:" + std::filesystem::absolute(path).string();
+// ffmpeg reaches the files through descriptors it inherits under these
+// numbers; "file:" keeps it from reading a name as an option or a protocol.
+// The sound's files take the numbers from FFMPEG_AUDIO_FD on, one each.
+constexpr int FFMPEG_OUTPUT_FD = 3;
+constexpr int FFMPEG_AUDIO_FD = 4;
+const std::string FFMPEG_OUTPUT = "/proc/self/fd/" + std::to_string(FFMPEG_OUTPUT_FD);
+
+std::string ffmpegAudio(std::size_t i) {
+    return "/proc/self/fd/" + std::to_string(FFMPEG_AUDIO_FD + int(i));
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
+// Reads one record after another from a file written by this run.
+class RecordReader {
+  public:
+    explicit RecordReader(const AtomicFile& file) : file_(file) {}
+    void read(uint8_t* into, std::size_t bytes) {
+        while (bytes > 0) {
+            const ssize_t n = ::pread(file_.fd(), into, bytes, static_cast<off_t>(offset_));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                throwFileError("read", file_.path().string(), errno);
+            }
+            if (n == 0) {
+                throw CaptureError("cannot read " + file_.path().string() + ": it ended early");
+            }
+            into += n;
+            bytes -= static_cast<std::size_t>(n);
+            offset_ += static_cast<uint64_t>(n);
+        }
+    }
+
+  private:
+    const AtomicFile& file_;
+    uint64_t offset_ = 0;
 };
-using File = std::unique_ptr<FILE, FileCloser>;
 
-File openForReading(const std::filesystem::path& path) {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        throwFileError("read", path.string(), errno);
+// ffmpeg's last line of complaint, with the names it was given for the files
+// put back as the user knows them.
+std::string ffmpegReason(const std::string& errors, const std::string& output,
+                         const std::vector<const AtomicFile*>& audio) {
+    std::string line;
+    std::size_t end = errors.size();
+    while (line.empty() && end > 0) {
+        const std::size_t start = errors.rfind('\n', end - 1);
+        const std::size_t from = start == std::string::npos ? 0 : start + 1;
+        line = errors.substr(from, end - from);
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())) != 0) {
+            line.pop_back();
+        }
+        end = from == 0 ? 0 : from - 1;
     }
-    return file;
-}
-
-void readRecord(FILE* file, uint8_t* into, std::size_t bytes, const std::filesystem::path& path) {
-    if (std::fread(into, 1, bytes, file) != bytes) {
-        throw CaptureError("cannot read " + path.string() + ": it ended early");
+    // "[mp4 @ 0x55d1c2a0] Error ...": the part that says which piece of
+    // ffmpeg spoke means nothing to the user.
+    if (line.size() > 1 && line.front() == '[') {
+        if (const std::size_t close = line.find("] "); close != std::string::npos) {
+            line.erase(0, close + 2);
+        }
     }
+    std::vector<std::pair<std::string, std::string>> names = {{"file:" + FFMPEG_OUTPUT, output},
+                                                              {FFMPEG_OUTPUT, output}};
+    for (std::size_t i = 0; i < audio.size(); ++i) {
+        names.emplace_back("file:" + ffmpegAudio(i), audio[i]->path().string());
+        names.emplace_back(ffmpegAudio(i), audio[i]->path().string());
+    }
+    for (const auto& [from, to] : names) {
+        for (std::size_t at = line.find(from); at != std::string::npos;
+             at = line.find(from, at + to.size())) {
+            line.replace(at, from.size(), to);
+        }
+    }
+    return line;
 }
 
 // One picture through its palette at 320 * scale by 240 * scale: each pixel
@@ -101,24 +155,46 @@ void crtFrame(CrtLook& look, const uint8_t* picture, const uint8_t* palette, int
 // ffmpeg with a pipe to its standard input; waited for when it goes.
 class Encoder {
   public:
-    explicit Encoder(const std::string& program, const std::vector<std::string>& args) {
+    // inherited: (descriptor here, number it gets in ffmpeg); errors gets
+    // ffmpeg's standard error.
+    Encoder(const std::string& program, const std::vector<std::string>& args,
+            const std::vector<std::pair<int, int>>& inherited, int errors) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) {
             throw CaptureError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
         }
+        // Copies above every number handed on, so no dup2 below overwrites
+        // a descriptor still to be handed on.
+        std::vector<std::pair<int, int>> moves = {{fds[0], STDIN_FILENO}, {errors, STDERR_FILENO}};
+        moves.insert(moves.end(), inherited.begin(), inherited.end());
+        std::vector<int> copies;
+        for (const auto& [from, to] : moves) {
+            copies.push_back(::fcntl(from, F_DUPFD_CLOEXEC, 64));
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+        for (std::size_t i = 0; i < moves.size(); ++i) {
+            posix_spawn_file_actions_adddup2(&actions, copies[i], moves[i].second);
+        }
         std::vector<char*> argv;
         for (const std::string& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));
         }
         argv.push_back(nullptr);
-        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        const bool copied = std::find(copies.begin(), copies.end(), -1) == copies.end();
+        const int rc =
+            copied ? posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ)
+                   : errno;
         posix_spawn_file_actions_destroy(&actions);
+        for (const int copy : copies) {
+            if (copy >= 0) {
+                ::close(copy);
+            }
+        }
         ::close(fds[0]);
         if (rc != 0) {
             ::close(fds[1]);
+            pid_ = -1;
             throw CaptureError("cannot start " + program + ": " + std::strerror(rc));
         }
         pipe_ = fds[1];
@@ -197,26 +273,39 @@ std::string VideoEncoder::findOnPath(const std::string& name) {
 
 VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoSettings& settings)
     : file_(file), settings_(settings) {
+    muxer_ = videoMuxer(file);
+    if (muxer_ == nullptr) {
+        throw CaptureError("cannot write the video " + file.string() + ": --video writes " +
+                           videoExtensions() + " files");
+    }
     ffmpeg_ = findOnPath("ffmpeg");
     if (ffmpeg_.empty()) {
         throw CaptureError("--video needs ffmpeg, and there is none on PATH; install it (for "
                            "example: apt-get install ffmpeg) or leave out --video");
     }
-    const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
-    // The temporary keeps the extension: ffmpeg picks the container by it.
-    temporary_ = dir / ("." + file.filename().string() + "." + std::to_string(getpid()) + ".part" +
-                        file.extension().string());
-    const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        throwFileError("create", file.string(), errno);
+    folder_ = std::make_unique<OutputFolder>(file.has_parent_path() ? file.parent_path() : ".",
+                                             "write the video into");
+    name_ = file.filename().string();
+    struct stat st {};
+    if (name_.empty() || name_ == "." || name_ == ".." ||
+        (::fstatat(folder_->fd(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISDIR(st.st_mode))) {
+        throwFileError("write the video to", file.string(), EISDIR);
     }
-    ::close(fd);
+    fd_ = folder_->createTemporary(name_, temporary_, file.extension().string());
 }
 
 VideoEncoder::~VideoEncoder() {
+    ::close(fd_);
     if (!published_) {
-        ::unlink(temporary_.c_str());
+        folder_->remove(temporary_);
     }
+}
+
+void VideoEncoder::publish() {
+    folder_->rename(temporary_, name_);
+    published_ = true;
+    folder_->sync();
 }
 
 namespace {
@@ -241,15 +330,14 @@ uint64_t VideoEncoder::videoFrames(uint64_t audioSamples) {
     return (audioSamples * FPS + AUDIO_RATE_HZ - 1) / AUDIO_RATE_HZ;
 }
 
-void VideoEncoder::encode(const std::filesystem::path& dir, const CaptureSummary& summary,
-                          uint64_t audioSamples, const std::vector<std::string>& audioFiles,
-                          ProgressBar& progress, const volatile std::sig_atomic_t& interrupted) {
-    const std::filesystem::path framesPath = dir / "frames.raw";
-    const std::filesystem::path palettesPath = dir / "palettes.raw";
+void VideoEncoder::encode(const AtomicFile& frames, const AtomicFile& palettes,
+                          const std::vector<const AtomicFile*>& audio,
+                          const CaptureSummary& summary, uint64_t audioSamples,
+                          ProgressBar& progress, const std::atomic<int>& interrupted) {
+    RecordReader framesIn(frames);
+    RecordReader palettesIn(palettes);
     const uint32_t width = FRAME_WIDTH * settings_.scale;
     const uint32_t height = 240 * settings_.scale;
-    File frames = openForReading(framesPath);
-    File palettes = openForReading(palettesPath);
 
     std::vector<std::string> args = {
         ffmpeg_,      "-hide_banner",      "-loglevel",
@@ -258,30 +346,28 @@ void VideoEncoder::encode(const std::filesystem::path& dir, const CaptureSummary
         "rgb24",      "-video_size",       std::to_string(width) + "x" + std::to_string(height),
         "-framerate", std::to_string(FPS), "-i",
         "pipe:0"};
-    const bool withAudio = !audioFiles.empty();
-    for (const std::string& name : audioFiles) {
-        args.insert(args.end(), {"-i", ffmpegFileName(dir / name)});
+    std::vector<std::pair<int, int>> inherited = {{fd_, FFMPEG_OUTPUT_FD}};
+    for (std::size_t i = 0; i < audio.size(); ++i) {
+        args.insert(args.end(), {"-f", "wav", "-i", "file:" + ffmpegAudio(i)});
+        inherited.emplace_back(audio[i]->fd(), FFMPEG_AUDIO_FD + int(i));
     }
     args.insert(args.end(), {"-map", "0:v:0"});
-    if (audioFiles.size() == 2) {
+    if (audio.size() == 2) {
         // Mixed as the live host mixes them: each part at -3 dB.
         args.insert(args.end(), {"-filter_complex",
                                  "[1:a][2:a]amix=inputs=2:duration=longest:normalize=0:"
                                  "weights=0.707 0.707[sound]",
                                  "-map", "[sound]"});
-    } else if (withAudio) {
+    } else if (audio.size() == 1) {
         args.insert(args.end(), {"-map", "1:a:0"});
     }
     args.insert(args.end(),
                 {"-c:v", "libx264", "-preset", "medium", "-crf", std::to_string(settings_.crf),
                  "-pix_fmt", "yuv420p", "-r", std::to_string(FPS)});
-    if (withAudio) {
+    if (!audio.empty()) {
         args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
     }
-    if (file_.extension().empty()) {
-        args.insert(args.end(), {"-f", "mp4"});
-    }
-    args.push_back(ffmpegFileName(temporary_));
+    args.insert(args.end(), {"-f", muxer_, "file:" + FFMPEG_OUTPUT});
 
     std::vector<uint8_t> picture(FRAME_BYTES, 0);
     std::vector<uint8_t> palette(PALETTE_BYTES, 0);
@@ -296,15 +382,25 @@ void VideoEncoder::encode(const std::filesystem::path& dir, const CaptureSummary
         argb.resize(std::size_t{width} * height);
     }
 
-    Encoder encoder(ffmpeg_, args);
+    // ffmpeg's complaints are kept for the one line that tells why it failed.
+    const int errors = ::memfd_create("ffmpeg-errors", MFD_CLOEXEC);
+    if (errors < 0) {
+        throw CaptureError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closeErrors{errors};
+
+    Encoder encoder(ffmpeg_, args, inherited, errors);
     for (uint64_t k = 0; k < total; ++k) {
-        if (interrupted != 0) {
-            throw CaptureInterrupted{interrupted};
+        if (const int signal = interrupted.load()) {
+            throw CaptureInterrupted{signal};
         }
         const int64_t shown = captureFrameAt(k, summary);
         while (loaded < shown) {
-            readRecord(frames.get(), picture.data(), FRAME_BYTES, framesPath);
-            readRecord(palettes.get(), palette.data(), PALETTE_BYTES, palettesPath);
+            framesIn.read(picture.data(), FRAME_BYTES);
+            palettesIn.read(palette.data(), PALETTE_BYTES);
             ++loaded;
             scaledValid = false;
         }
@@ -322,14 +418,27 @@ void VideoEncoder::encode(const std::filesystem::path& dir, const CaptureSummary
         progress.video(k + 1, total);
     }
     const int status = encoder.finish();
+    // A Ctrl+C reaches ffmpeg too, which then fails: the signal is the reason.
+    if (const int signal = interrupted.load()) {
+        throw CaptureInterrupted{signal};
+    }
     progress.video(total, total, true);
     progress.finish();
     if (status != 0) {
-        throw CaptureError("ffmpeg could not make " + file_.string() + " (exit status " +
-                           std::to_string(status) + ")");
+        std::string text;
+        char buffer[4096];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(errors, buffer, sizeof buffer, at);
+            if (n <= 0) {
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(n));
+            at += n;
+        }
+        std::string reason = ffmpegReason(text, file_.string(), audio);
+        if (reason.empty()) {
+            reason = status < 0 ? "it was killed" : "exit status " + std::to_string(status);
+        }
+        throw CaptureError("ffmpeg could not make " + file_.string() + ": " + reason);
     }
-    if (::rename(temporary_.c_str(), file_.c_str()) != 0) {
-        throwFileError("rename a temporary file to", file_.string(), errno);
-    }
-    published_ = true;
 }

@@ -4,18 +4,22 @@
 // video at 320N x 240N (--video-scale N, 5 by default: 1600x1200), so the
 // 320x200 picture fills 4:3 with each pixel N wide and its rows repeated
 // evenly, H.264 at --video-crf (18 by default) with AAC sound. The container
-// follows FILE's extension, MP4 when it has none. ffmpeg runs after the
-// capture's files are complete, fed RGB frames through a pipe; file names
-// reach it as separate arguments, never through a shell. With crt the
-// frames have the CRT look (host/crt_look.h) at that size.
+// follows FILE's extension (video_container.h). ffmpeg runs after the
+// capture's files are complete and before they are published, fed RGB
+// frames through a pipe; it reaches the sound and its output file through
+// descriptors of files this program made, never by a name or a shell. With
+// crt the frames have the CRT look (host/crt_look.h) at that size.
 #pragma once
 
+#include "host/capture/atomic_file.h"
 #include "host/capture/capture_json.h"
+#include "host/capture/output_folder.h"
 #include "host/capture/progress_bar.h"
 
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +34,9 @@ class VideoEncoder {
   public:
     static constexpr uint32_t FPS = 30;
 
-    // Finds ffmpeg and reserves FILE's temporary name, so a missing encoder
-    // or an unwritable place is reported before any work; throws CaptureError.
+    // Finds ffmpeg and creates FILE's temporary, so a missing encoder, an
+    // unknown container or an unwritable place is reported before any work;
+    // throws CaptureError.
     explicit VideoEncoder(const std::filesystem::path& file, const VideoSettings& settings = {});
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
@@ -46,17 +51,23 @@ class VideoEncoder {
     // Video frames for audioSamples samples at 48,000 Hz, rounded up.
     static uint64_t videoFrames(uint64_t audioSamples);
 
-    // Encodes the capture in dir with the sound of audioFiles (none, one, or
-    // two mixed at their own levels) and gives FILE its name; throws
-    // CaptureError.
-    void encode(const std::filesystem::path& dir, const CaptureSummary& summary,
-                uint64_t audioSamples, const std::vector<std::string>& audioFiles,
-                ProgressBar& progress, const volatile std::sig_atomic_t& interrupted);
+    // Encodes the closed capture files with the sound of audio (none, one,
+    // or two mixed at their own levels) into the temporary; throws
+    // CaptureError, or CaptureInterrupted once interrupted is set.
+    void encode(const AtomicFile& frames, const AtomicFile& palettes,
+                const std::vector<const AtomicFile*>& audio, const CaptureSummary& summary,
+                uint64_t audioSamples, ProgressBar& progress, const std::atomic<int>& interrupted);
+    // Gives FILE its name; throws CaptureError.
+    void publish();
 
   private:
     std::string ffmpeg_;
+    const char* muxer_ = nullptr;
     std::filesystem::path file_;
     VideoSettings settings_;
-    std::filesystem::path temporary_;
+    std::unique_ptr<OutputFolder> folder_;
+    std::string name_;
+    std::string temporary_;
+    int fd_ = -1;
     bool published_ = false;
 };

@@ -34,8 +34,8 @@ std::array<uint8_t, WavWriter::HEADER_BYTES> header(uint32_t rateHz, uint32_t da
 
 } // namespace
 
-WavWriter::WavWriter(const std::filesystem::path& dir, const std::string& name, uint32_t rateHz)
-    : file_(dir, name, 256 * 1024), rateHz_(rateHz) {
+WavWriter::WavWriter(const OutputFolder& folder, const std::string& name, uint32_t rateHz)
+    : file_(folder, name, 256 * 1024), rateHz_(rateHz) {
     const auto h = header(rateHz_, 0);
     file_.write(h.data(), h.size());
 }

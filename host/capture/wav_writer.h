@@ -14,16 +14,17 @@ class WavWriter {
     static constexpr uint32_t HEADER_BYTES = 44;
     static constexpr uint16_t CHANNELS = 2;
 
-    // dir/name; audio.wav unless named.
-    WavWriter(const std::filesystem::path& dir, const std::string& name, uint32_t rateHz);
-    WavWriter(const std::filesystem::path& dir, uint32_t rateHz)
-        : WavWriter(dir, "audio.wav", rateHz) {}
+    // name in folder; audio.wav unless named.
+    WavWriter(const OutputFolder& folder, const std::string& name, uint32_t rateHz);
+    WavWriter(const OutputFolder& folder, uint32_t rateHz)
+        : WavWriter(folder, "audio.wav", rateHz) {}
 
     // frames interleaved stereo frames (2 x frames values).
     void samples(const int16_t* stereo, uint32_t frames);
 
     void close();
     void publish() { file_.publish(); }
+    AtomicFile& file() { return file_; }
 
   private:
     AtomicFile file_;

@@ -6,18 +6,20 @@
 #include "host/live/clock/audio_output.h"
 #include "host/live/clock/clock_thread.h"
 #include "host/live/clock/doorbell.h"
+#include "host/live/clock/stall_watch.h"
 #include "host/live/clock/ticked_audio.h"
 #include "host/live/event_pump.h"
 #include "host/live/guarded_sinks.h"
 #include "host/live/midi/midi_out.h"
 #include "host/live/screenshot.h"
-#include "host/live/stop_signals.h"
 #include "host/live/timing_report.h"
+#include "host/live/video/display_watch.h"
 #include "host/live/video/live_window.h"
 #include "host/live/video/video_system.h"
 #include "host/midi_tee.h"
 #include "host/note_offs_on_reset.h"
 #include "host/sound_setup.h"
+#include "host/stop_signals.h"
 #include "platform/frame_boundary.h"
 #include "platform/machine.h"
 #include "show/show.h"
@@ -26,6 +28,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -48,6 +52,17 @@ constexpr auto PRESENT_AFTER_TICK = std::chrono::milliseconds(4);
 constexpr auto LONGEST_HOLD = std::chrono::milliseconds(25);
 // While paused no tick wakes the show's thread: it looks at the window this often.
 constexpr auto PAUSED_LOOK = std::chrono::milliseconds(16);
+// Ten callback periods without a callback, seen for as long again: the sound
+// card has stalled, and the clock thread takes the ticks over.
+constexpr auto AUDIO_STALL_LIMIT = std::chrono::milliseconds(100);
+
+constexpr const char* DISPLAY_LOST = "show: the display was lost; the show ends";
+
+// A stalled sound card given up, kept for its late callbacks.
+AudioOutput* abandonedAudio = nullptr;
+// The window and video system of a display that went away, never closed.
+LiveWindow* lostWindow = nullptr;
+VideoSystem* lostVideo = nullptr;
 
 // The show's thread side of the host: what happens while the show waits for
 // a tick, and the window that comes and goes with mode 13h.
@@ -55,9 +70,9 @@ class LiveHost : public platform::TickSource {
   public:
     LiveHost(platform::Machine& machine, const Options& options, Doorbell& ticked,
              TickedAudio* audio, MidiOut* midi, std::vector<std::string> warnings,
-             const StopSignals& signals, Clock::time_point start, bool timing)
+             Clock::time_point start, bool timing)
         : machine_(machine), frameBoundary_(machine.keyboard()), options_(options), ticked_(ticked),
-          signals_(signals), warnings_(std::move(warnings)), audio_(audio), midi_(midi),
+          warnings_(std::move(warnings)), audio_(audio), midi_(midi),
           events_([this](uint8_t code) { keyForShow(code); },
                   [this](HostKey key) { hostKey(key); }),
           timing_(start, timing) {
@@ -97,19 +112,33 @@ class LiveHost : public platform::TickSource {
     const TimingReport& timing() const { return timing_; }
 
     void idleUntilTick() override {
-        if (frameBoundary_.beginsFrame() && window_) {
-            holdForFrameDue();
-            // Display memory and the DAC hold the finished frame now.
-            window_->present(machine_.vga().memory(), machine_.vga().dac());
-            timing_.framePresented();
+        const bool frameBegins = frameBoundary_.beginsFrame();
+        if (window_ && displayLost()) {
+            displayGone();
         }
-        if (window_ && events_.pump(*window_, machine_.vga())) {
-            quitWanted_ = true;
+        if (window_) {
+            try {
+                const DisplayCalls calls;
+                if (frameBegins) {
+                    holdForFrameDue();
+                    // Display memory and the DAC hold the finished frame now.
+                    window_->present(machine_.vga().memory(), machine_.vga().dac());
+                    timing_.framePresented();
+                }
+                if (events_.pump(*window_, machine_.vga())) {
+                    quitWanted_ = true;
+                }
+            } catch (const DisplayGone&) {
+                displayGone();
+            }
         }
         if (audioOutput_ && audioOutput_->lost()) {
             audioLost();
+        } else if (audioOutput_ &&
+                   audioStall_.stalled(Clock::now(), audioOutput_->lastCallback())) {
+            audioStalled();
         }
-        if (signals_.caught() != 0) {
+        if (StopSignals::caught().load() != 0) {
             quitWanted_ = true;
         }
         if (quitWanted_ && !quitSent_) {
@@ -194,6 +223,21 @@ class LiveHost : public platform::TickSource {
     // the next one on, and the show goes on silent.
     void audioLost() {
         closeAudio();
+        clockTakesOver("show: the audio device was lost; the show goes on silent");
+    }
+
+    // The sound card stopped calling back and SDL did not notice: the same,
+    // but the device is given up without closing it, which would wait for
+    // its stalled thread for ever.
+    void audioStalled() {
+        audioOutput_->abandon();
+        timing_.audioClosed(*audioOutput_);
+        // Kept, never freed: a late callback may still come to it.
+        abandonedAudio = audioOutput_.release();
+        clockTakesOver("show: the audio device stopped calling back; the show goes on silent");
+    }
+
+    void clockTakesOver(const std::string& line) {
         {
             platform::InterruptsDisabled cli(machine_.interruptFlag());
             machine_.opl().setSink(nullptr);
@@ -201,7 +245,7 @@ class LiveHost : public platform::TickSource {
         clock_.emplace(machine_, ticked_);
         clock_->setPaused(paused_);
         tickDue_ = &clock_->tickDue();
-        warn("show: the audio device was lost; the show goes on silent");
+        warn(line);
     }
 
     // Said at once while the window is up, else when it opens.
@@ -249,6 +293,7 @@ class LiveHost : public platform::TickSource {
             machine_.mpu().setSink(nullptr);
             return;
         }
+        watchDisplay(window_->handle(), DISPLAY_LOST, EXIT_NO_DISPLAY);
         timing_.windowOpened();
         for (const std::string& warning : warnings_) {
             std::fprintf(stderr, "%s\n", warning.c_str());
@@ -256,7 +301,24 @@ class LiveHost : public platform::TickSource {
         warnings_.clear();
     }
 
+    // The X server went away: nothing to show the picture on any more, so
+    // the show ends in order (its music reset as after Esc) and the host
+    // exits as it does without a display.
+    void displayGone() {
+        std::fprintf(stderr, "%s\n", DISPLAY_LOST);
+        // Kept, not closed: closing them talks to the server, and SDL's
+        // second connection to it would end the process at once.
+        timing_.windowClosing(*window_);
+        lostWindow = window_.release();
+        lostVideo = video_.release();
+        noDisplay_ = true;
+        quitWanted_ = true;
+    }
+
     void closeWindow() {
+        if (window_ && displayLost()) {
+            displayGone();
+        }
         if (window_) {
             timing_.windowClosing(*window_);
         }
@@ -268,12 +330,12 @@ class LiveHost : public platform::TickSource {
     platform::FrameBoundary frameBoundary_;
     const Options& options_;
     Doorbell& ticked_;
-    const StopSignals& signals_;
     std::vector<std::string> warnings_; // told when the window opens
     uint32_t ticksSeen_ = 0;
     const TickDue* tickDue_ = nullptr;
     Clock::time_point frameDue_{};
     std::unique_ptr<AudioOutput> audioOutput_;
+    StallWatch audioStall_{AUDIO_STALL_LIMIT};
     std::optional<ClockThread> clock_;
     std::unique_ptr<VideoSystem> video_;
     std::unique_ptr<LiveWindow> window_;
@@ -288,13 +350,11 @@ class LiveHost : public platform::TickSource {
     TimingReport timing_;
 };
 
-} // namespace
-
-int runLive(const Options& options, const ShowEntry& show) {
+int playLive(const Options& options, const ShowEntry& show) {
     const Clock::time_point start = Clock::now();
     const bool timing = timingWanted();
     quietAlsa();
-    // SIGINT and SIGTERM are ours to turn into an orderly end.
+    // SIGHUP, SIGINT, SIGQUIT and SIGTERM are ours to turn into an orderly end.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     VideoSystem::setHints();
     StopSignals signals;
@@ -353,7 +413,7 @@ int runLive(const Options& options, const ShowEntry& show) {
     }
 
     LiveHost host(machine, options, ticked, audio ? &*audio : nullptr, midi.get(),
-                  std::move(warnings), signals, start, timing);
+                  std::move(warnings), start, timing);
     resetShow();
     const int code = show();
     host.stopTicks();
@@ -363,8 +423,23 @@ int runLive(const Options& options, const ShowEntry& show) {
     if (host.noDisplay()) {
         return EXIT_NO_DISPLAY;
     }
-    if (signals.caught() != 0) {
-        return 128 + signals.caught();
+    if (const int signal = StopSignals::caught().load()) {
+        return 128 + signal;
+    }
+    return code;
+}
+
+} // namespace
+
+int runLive(const Options& options, const ShowEntry& show) {
+    const int code = playLive(options, show);
+    if (abandonedAudio != nullptr) {
+        // The stalled sound card's thread may sit on buffered output that
+        // exit() would flush into the stalled device, waiting for ever: the
+        // show has ended in order, so end here with our own streams flushed.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
     }
     return code;
 }

@@ -6,6 +6,7 @@
 //   contact_sheet CAPTURE_DIR OUT.png [--columns N] FRAME...
 
 #include "host/command_line.h"
+#include "tools/common/capture_record.h"
 
 #include <png.h>
 
@@ -82,21 +83,6 @@ Options parse(int argc, char** argv) {
         options.frames.push_back(parseNumber(positional[i], "frame number"));
     }
     return options;
-}
-
-// One record of a file of fixed-size records.
-std::vector<uint8_t> readRecord(const std::string& path, std::size_t size, long index) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot open " + path);
-    }
-    in.seekg(static_cast<std::streamoff>(size) * index);
-    std::vector<uint8_t> record(size);
-    in.read(reinterpret_cast<char*>(record.data()), static_cast<std::streamsize>(size));
-    if (in.gcount() != static_cast<std::streamsize>(size)) {
-        throw std::runtime_error(path + " has no frame " + std::to_string(index));
-    }
-    return record;
 }
 
 struct Sheet {

@@ -11,6 +11,7 @@
 #include "host/live/video/picture.h"
 #include "host/live/video/sharp_scaler.h"
 #include "host/rgb_png.h"
+#include "tools/common/capture_record.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,20 +49,6 @@ const char* const USAGE = "Usage: crt_picture CAPTURE_DIR OUT.png FRAME [OPTION]
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-std::vector<uint8_t> readRecord(const std::string& path, std::size_t size, long index) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot open " + path);
-    }
-    in.seekg(static_cast<std::streamoff>(size) * index);
-    std::vector<uint8_t> record(size);
-    in.read(reinterpret_cast<char*>(record.data()), static_cast<std::streamsize>(size));
-    if (in.gcount() != static_cast<std::streamsize>(size)) {
-        throw std::runtime_error(path + " has no frame " + std::to_string(index));
-    }
-    return record;
-}
 
 struct Crop {
     int x = 0, y = 0, w = PICTURE_WIDTH, h = PICTURE_HEIGHT;

@@ -12,6 +12,7 @@
 // reads worse than that (the title, 13 letters at a tall scale, is reported).
 #include "host/command_line.h"
 #include "raster/palette.h"
+#include "tools/common/capture_record.h"
 #include "tools/fontsheet/show_texts.h"
 #include "tools/ocr_pages/text_accuracy.h"
 
@@ -102,20 +103,6 @@ Options parse(int argc, char** argv) {
         options.outDir = positional[1];
     }
     return options;
-}
-
-std::vector<uint8_t> readRecord(const std::string& path, std::size_t size, long index) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot open " + path);
-    }
-    in.seekg(static_cast<std::streamoff>(size) * index);
-    std::vector<uint8_t> record(size);
-    in.read(reinterpret_cast<char*>(record.data()), static_cast<std::streamsize>(size));
-    if (in.gcount() != static_cast<std::streamsize>(size)) {
-        throw std::runtime_error(path + " has no frame " + std::to_string(index));
-    }
-    return record;
 }
 
 // The pictures to read: the title in its last hold frame, then each page in

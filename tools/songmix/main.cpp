@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
     const songmix::SongRender render = songmix::renderSong(song.bytes, times.endTick, masks);
     if (!args.wav.empty()) {
         try {
-            WavWriter wav(args.wav, render.rateHz);
+            const OutputFolder folder(args.wav, "write to");
+            WavWriter wav(folder, render.rateHz);
             wav.samples(render.mix.data(), static_cast<uint32_t>(render.mix.size() / 2));
             wav.close();
             wav.publish();

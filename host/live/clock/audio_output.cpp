@@ -4,6 +4,7 @@
 #include "host/fm_chip.h"
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -12,6 +13,12 @@ uint64_t threadCpuNanoseconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return uint64_t(t.tv_sec) * 1'000'000'000u + uint64_t(t.tv_nsec);
+}
+
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -38,13 +45,28 @@ std::unique_ptr<AudioOutput> AudioOutput::open(TickedAudio& audio, std::string& 
         return nullptr;
     }
     output->callbackFrames_ = have.samples;
+    output->lastCallbackNs_.store(nowNs(), std::memory_order_relaxed);
     SDL_PauseAudioDevice(output->device_, 0);
     return output;
 }
 
 AudioOutput::~AudioOutput() {
+    if (abandoned()) {
+        return; // quitting the audio system would close the stalled device
+    }
     stop();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOutput::abandon() {
+    if (device_ == 0 || abandoned()) {
+        return;
+    }
+    // SDL holds this lock around each callback, never while the driver
+    // waits, so it is had at once from a stalled device.
+    SDL_LockAudioDevice(device_);
+    abandoned_.store(true, std::memory_order_release);
+    SDL_UnlockAudioDevice(device_);
 }
 
 bool AudioOutput::lost() const {
@@ -52,7 +74,7 @@ bool AudioOutput::lost() const {
 }
 
 void AudioOutput::stop() {
-    if (device_ != 0) {
+    if (device_ != 0 && !abandoned()) {
         // Waits for a callback in progress.
         SDL_CloseAudioDevice(device_);
         device_ = 0;
@@ -65,7 +87,14 @@ const char* AudioOutput::driver() const {
 
 void AudioOutput::callback(void* self, Uint8* stream, int bytes) {
     auto& output = *static_cast<AudioOutput*>(self);
+    if (output.abandoned()) {
+        std::memset(stream, 0, static_cast<std::size_t>(bytes));
+        return;
+    }
     const auto start = std::chrono::steady_clock::now();
+    output.lastCallbackNs_.store(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count(),
+        std::memory_order_relaxed);
     const uint64_t cpuStart = threadCpuNanoseconds();
     output.audio_.render(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(bytes) / 4);
     const uint64_t cpu = threadCpuNanoseconds() - cpuStart;

@@ -8,6 +8,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,7 +28,20 @@ class AudioOutput {
     // write failed): SDL then reports it stopped for good, and its callbacks
     // no longer keep time.
     bool lost() const;
+    // When the latest callback began (the opening, before the first), for
+    // telling a device that stalls without SDL noticing (StallWatch).
+    std::chrono::steady_clock::time_point lastCallback() const {
+        return std::chrono::steady_clock::time_point(
+            std::chrono::nanoseconds(lastCallbackNs_.load(std::memory_order_relaxed)));
+    }
+    // Gives the stalled device up: any callback from now on only gives
+    // silence and touches nothing else, and the device is never closed, as
+    // closing it waits for the stalled thread. Returns once no callback is
+    // running; the object must then outlive the process (see release()).
+    void abandon();
+    bool abandoned() const { return abandoned_.load(std::memory_order_acquire); }
     // Closes the device; the callback has run for the last time on return.
+    // Nothing for an abandoned one.
     void stop();
 
     const char* driver() const;
@@ -43,6 +59,9 @@ class AudioOutput {
 
     TickedAudio& audio_;
     SDL_AudioDeviceID device_ = 0;
+    std::atomic<bool> abandoned_{false};
+    // When the latest callback began, in steady-clock nanoseconds.
+    std::atomic<int64_t> lastCallbackNs_{0};
     uint32_t callbackFrames_ = 0;
     uint64_t callbacks_ = 0;
     uint64_t longestCallbackNs_ = 0;

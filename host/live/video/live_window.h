@@ -47,6 +47,7 @@ class LiveWindow {
         }
     }
 
+    SDL_Window* handle() const { return window_; }
     // Which presenter, for the timing report.
     const char* presenterName() const {
         if (look_ == Look::Crt) {

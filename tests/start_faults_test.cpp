@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The program started in hostile places: a font that is a FIFO or a sparse
+// giant, standard descriptors closed, a small stack, arguments holding line
+// ends, standard output on a full device, a stop signal before the first
+// tick. The real program each time (a stand-in show where the timing must
+// be exact); it ends with its own code and one line, and leaves nothing.
+#include "host/capture/capture_host.h"
+#include "host/options.h"
+#include "show/show.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+// The show run in a scratch folder (its font there unless told otherwise),
+// with the environment given and no display.
+class Scratch {
+  public:
+    explicit Scratch(bool font = true) {
+        if (font) {
+            fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", path() / "8x8.fnt");
+        }
+    }
+    const fs::path& path() const { return dir_.path(); }
+
+    // prepare runs in the child just before the program; a non-empty shell
+    // prefix runs before it in the same process.
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args,
+                                        const std::function<void()>& prepare = {},
+                                        const std::string& prefix = "") const {
+        std::vector<std::string> argv{SHOW_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        if (!prefix.empty()) {
+            argv.insert(argv.begin(), {"/bin/sh", "-c", prefix + "; exec \"$0\" \"$@\""});
+        }
+        const fs::path folder = path();
+        const Environment environment{{"DISPLAY", std::nullopt},
+                                      {"WAYLAND_DISPLAY", std::nullopt},
+                                      {"SDL_AUDIODRIVER", "dummy"}};
+        return std::make_unique<ChildProcess>(argv, environment, (folder / "output.txt").string(),
+                                              [folder, prepare] {
+                                                  if (chdir(folder.c_str()) != 0) {
+                                                      _exit(126);
+                                                  }
+                                                  if (prepare) {
+                                                      prepare();
+                                                  }
+                                              });
+    }
+
+  private:
+    TempDir dir_;
+};
+
+bool oneLine(const std::string& text) {
+    return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
+}
+
+const std::string NOTHING_WRITTEN =
+    "show: the show ended before its first frame; nothing was written to out\n";
+
+} // namespace
+
+TEST(StartFaults, AFontThatIsAFifoIsNotFoundAtOnceLiveAndInCapture) {
+    for (const bool capture : {true, false}) {
+        SCOPED_TRACE(capture ? "capture" : "live");
+        Scratch scratch(false);
+        ASSERT_EQ(mkfifo((scratch.path() / "8x8.fnt").c_str(), 0644), 0);
+        fs::create_directories(scratch.path() / "out");
+        auto show =
+            scratch.start(capture ? std::vector<std::string>{"--data", ".", "--capture", "out"}
+                                  : std::vector<std::string>{"--data", ".", "--no-midi-device"});
+        // Opened for reading, a FIFO would wait for a writer for ever.
+        ASSERT_EQ(show->wait(20s), std::optional<int>(EXIT_NO_FONT)) << show->output();
+        // The show's line, the capture's, then where the font was looked for.
+        const std::string told = "Font file not found\n" + (capture ? NOTHING_WRITTEN : "");
+        EXPECT_EQ(show->output().substr(0, told.size()), told);
+        EXPECT_EQ(show->output().find("show: no 8x8.fnt in ", told.size()), told.size())
+            << show->output();
+        EXPECT_TRUE(fs::is_empty(scratch.path() / "out"));
+    }
+}
+
+TEST(StartFaults, AStopSignalBeforeTheFirstTickStillStopsTheCaptureWithNothingWritten) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        Options options;
+        options.captureDir = (dir.path() / "out").string();
+        // Without audio nothing runs after the show that would look.
+        options.noAudio = true;
+        fs::create_directories(options.captureDir);
+        // As a signal during a slow start-up would come: before any tick,
+        // and the show then fails on its own.
+        const int code = runCapture(options, [signal] {
+            std::raise(signal);
+            return EXIT_NO_FONT;
+        });
+        EXPECT_EQ(code, 128 + signal);
+        EXPECT_TRUE(fs::is_empty(options.captureDir));
+    }
+}
+
+TEST(StartFaults, AFontOfFourGibibytesAndABitIsDamagedNotWrappedToASmallOne) {
+    Scratch scratch;
+    // The show's font with zeros after it, sparse: 4 GiB + 1,819 bytes, whose
+    // length in 32 bits is the font's own.
+    const fs::path font = scratch.path() / "8x8.fnt";
+    const uintmax_t size = fs::file_size(font);
+    fs::resize_file(font, (uintmax_t{1} << 32) + size);
+    fs::create_directories(scratch.path() / "out");
+    auto show = scratch.start({"--capture", "out", "--no-audio"});
+    ASSERT_EQ(show->wait(30s), std::optional<int>(EXIT_NO_FONT)) << show->output();
+    EXPECT_EQ(show->output(), "Font file damaged\n" + NOTHING_WRITTEN);
+    EXPECT_TRUE(fs::is_empty(scratch.path() / "out"));
+}
+
+TEST(StartFaults, ClosedStandardDescriptorsAreNeverTakenByTheCapturesFiles) {
+    Scratch scratch;
+    const fs::path out = scratch.path() / "out";
+    fs::create_directories(out);
+    // Standard input and output closed, standard error to the output file.
+    auto show = scratch.start({"--capture", "out", "--png", "--keys", "300:01"}, [] {
+        close(0);
+        close(1);
+    });
+    bool midRun = false;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (!midRun && show->running() && std::chrono::steady_clock::now() < until) {
+        for (const auto& e : fs::directory_iterator(out)) {
+            std::error_code ignored;
+            if (e.path().filename().string().rfind(".frames.raw.", 0) == 0 &&
+                fs::file_size(e.path(), ignored) >= 8 * 64000) {
+                midRun = true;
+            }
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(midRun) << show->output();
+    const fs::path fds = fs::path("/proc") / std::to_string(show->pid()) / "fd";
+    for (const char* fd : {"0", "1"}) {
+        EXPECT_EQ(fs::read_symlink(fds / fd), "/dev/null") << "descriptor " << fd;
+    }
+    ASSERT_EQ(show->wait(60s), std::optional<int>(EXIT_SHOW_DONE)) << show->output();
+    EXPECT_EQ(show->output(), "");
+    EXPECT_EQ(fs::file_size(out / "frames.raw") % 64000, 0u);
+}
+
+TEST(StartFaults, TheWholeShowCapturesOnAStackOf256KiB) {
+    Scratch scratch;
+    fs::create_directories(scratch.path() / "out");
+    auto show = scratch.start({"--capture", "out"}, {}, "ulimit -s 256");
+    ASSERT_EQ(show->wait(120s), std::optional<int>(EXIT_SHOW_DONE)) << show->output();
+    EXPECT_EQ(show->output(), "");
+    EXPECT_TRUE(fs::exists(scratch.path() / "out" / "capture.json"));
+}
+
+TEST(StartFaults, AnArgumentHoldingALineEndStillGivesOneLine) {
+    Scratch scratch;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--bogus\nsecond line"},
+             {"--capture", "out", "--keys", "1:zz\n2:01"},
+             {"--scale", "3\n4"},
+             {"--capture", "no\nsuch folder"},
+         }) {
+        SCOPED_TRACE(args.back());
+        auto show = scratch.start(args);
+        const std::optional<int> code = show->wait(20s);
+        ASSERT_TRUE(code.has_value());
+        EXPECT_NE(*code, 0);
+        EXPECT_TRUE(oneLine(show->output())) << show->output();
+        EXPECT_NE(show->output().find("\\n"), std::string::npos) << show->output();
+    }
+}
+
+TEST(StartFaults, HelpAndVersionToAFullDeviceFailWithOneLine) {
+    Scratch scratch;
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        auto show = scratch.start({option}, [] {
+            const int full = open("/dev/full", O_WRONLY);
+            dup2(full, 1);
+        });
+        ASSERT_EQ(show->wait(20s), std::optional<int>(EXIT_OUTPUT_FAILED));
+        EXPECT_EQ(show->output(), std::string("show: cannot write the ") +
+                                      (option == std::string("--help") ? "help text" : "version") +
+                                      " to standard output: No space left on device\n");
+    }
+}

@@ -192,8 +192,8 @@ class LiveHost : public platform::TickSource {
         if (midi_) {
             midi_->setPaused(paused);
         }
-        // Here the built-in synthesizer's notes are to be silenced and struck
-        // again, once it is part of the live host.
+        // The built-in synthesizer renders in the same callback as the FM
+        // chip, so it stands and resumes with it.
         if (window_) {
             window_->setTitle(paused ? (std::string(SHOW_TITLE) + " (paused)").c_str()
                                      : SHOW_TITLE);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/songmix/loudness.h"
 
+#include "tools/songmix/biquad.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -8,19 +10,6 @@
 namespace songmix {
 
 namespace {
-
-struct Biquad {
-    double b0, b1, b2, a1, a2;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    double step(double x) {
-        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-};
 
 // BS.1770's two stages at 48 kHz: the head's high shelf, then the high pass.
 Biquad shelf() {

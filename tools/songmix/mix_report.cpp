@@ -2,6 +2,7 @@
 #include "tools/songmix/mix_report.h"
 
 #include "host/capture/virtual_time.h"
+#include "tools/songmix/biquad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,19 +37,6 @@ constexpr uint64_t HELD_TO_MS = 20;
 uint64_t sampleOf(uint64_t tick) {
     return tickSample(tick, AUDIO_RATE_HZ);
 }
-
-struct Biquad {
-    double b0, b1, b2, a1, a2;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    double step(double x) {
-        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-};
 
 Biquad highPass(double hz, double q) {
     const double w = 2 * std::numbers::pi * hz / AUDIO_RATE_HZ;

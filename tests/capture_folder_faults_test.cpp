@@ -6,6 +6,7 @@
 // says why in one line, and the folder holds exactly one run's files.
 #include "host/options.h"
 #include "show/show.h"
+#include "tests/support/capture_in_progress.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -161,19 +162,7 @@ TEST(CaptureFolderFaults, ACaptureFolderMovedMidRunKeepsEveryFileOfTheRun) {
     // the frames' temporary holds a few frames, and a new folder put in its
     // place to catch any file made by the old path.
     auto show = scratch.start({"--capture", "out", "--png", "--keys", "300:01", "--no-audio"});
-    bool midRun = false;
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    while (!midRun && show->running() && std::chrono::steady_clock::now() < until) {
-        for (const auto& e : fs::directory_iterator(out)) {
-            std::error_code ignored;
-            if (e.path().filename().string().rfind(".frames.raw.", 0) == 0 &&
-                fs::file_size(e.path(), ignored) >= 8 * 64000) {
-                midRun = true;
-            }
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_TRUE(midRun) << show->output();
+    ASSERT_TRUE(waitForFramesInProgress(*show, out, 8)) << show->output();
     fs::rename(out, moved);
     fs::create_directories(out);
     ASSERT_EQ(show->wait(60s), std::optional<int>(EXIT_SHOW_DONE)) << show->output();

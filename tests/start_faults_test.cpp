@@ -7,6 +7,7 @@
 #include "host/capture/capture_host.h"
 #include "host/options.h"
 #include "show/show.h"
+#include "tests/support/capture_in_progress.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -140,19 +141,7 @@ TEST(StartFaults, ClosedStandardDescriptorsAreNeverTakenByTheCapturesFiles) {
         close(0);
         close(1);
     });
-    bool midRun = false;
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    while (!midRun && show->running() && std::chrono::steady_clock::now() < until) {
-        for (const auto& e : fs::directory_iterator(out)) {
-            std::error_code ignored;
-            if (e.path().filename().string().rfind(".frames.raw.", 0) == 0 &&
-                fs::file_size(e.path(), ignored) >= 8 * 64000) {
-                midRun = true;
-            }
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_TRUE(midRun) << show->output();
+    ASSERT_TRUE(waitForFramesInProgress(*show, out, 8)) << show->output();
     const fs::path fds = fs::path("/proc") / std::to_string(show->pid()) / "fd";
     for (const char* fd : {"0", "1"}) {
         EXPECT_EQ(fs::read_symlink(fds / fd), "/dev/null") << "descriptor " << fd;

@@ -167,39 +167,11 @@ long renderSound(const ShowAudio& audio, uint64_t end, uint32_t blockFrames, FmC
     return checksum;
 }
 
-// Renders audio with every write at its sample, in blocks of at most
-// blockFrames; before each block, wait(first sample of the block).
+// The FM chip alone, as renderSound renders it.
 template <typename Wait>
 long renderShowAudio(const ShowAudio& audio, uint64_t end, uint32_t blockFrames, Wait wait) {
-    std::vector<int16_t> buffer(2 * blockFrames);
     FmChip chip(AUDIO_RATE_HZ);
-    uint64_t sample = 0;
-    auto renderTo = [&](uint64_t to) {
-        while (sample < to) {
-            const uint64_t blockEnd = (sample / blockFrames + 1) * blockFrames;
-            const uint32_t n = static_cast<uint32_t>(std::min(to, blockEnd) - sample);
-            if (sample % blockFrames == 0) {
-                wait(sample);
-            }
-            chip.render(buffer.data(), n);
-            sample += n;
-        }
-    };
-    for (const TimedWrite& w : audio.writes) {
-        const uint64_t at = tickSample(w.tick, AUDIO_RATE_HZ);
-        if (at >= end) {
-            break;
-        }
-        renderTo(at);
-        chip.oplWrite(w.reg, w.value);
-    }
-    renderTo(end);
-    // Keeps the rendering from being optimised away.
-    long checksum = 0;
-    for (int16_t s : buffer) {
-        checksum += s;
-    }
-    return checksum;
+    return renderSound(audio, end, blockFrames, &chip, nullptr, wait);
 }
 
 double threadSeconds() {

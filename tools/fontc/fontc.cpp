@@ -2,6 +2,7 @@
 // fontc SOURCE OUTPUT        compiles the font source into the binary font
 // fontc --check SOURCE FONT  exits 1 unless FONT is exactly what SOURCE gives
 #include "host/command_line.h"
+#include "tools/common/read_file.h"
 #include "tools/fontc/font_source.h"
 
 #include <cstdio>
@@ -13,17 +14,6 @@
 #include <vector>
 
 namespace {
-
-bool readFile(const char* name, std::string& text) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return true;
-}
 
 struct Args {
     bool check = false;

@@ -2,6 +2,7 @@
 // songc: compiles the show's tune from its notation into the song data block,
 // checking the song rules and the tune's shape on the way. See README.md.
 #include "host/command_line.h"
+#include "tools/common/read_file.h"
 #include "tools/songc/song_compiler.h"
 #include "tools/songc/song_rules.h"
 #include "tools/songc/song_source.h"
@@ -37,17 +38,6 @@ const cli::Option<Args> OPTIONS[] = {
     {"--help", "-h", nullptr, "print this help and exit", cli::flag(&Args::help)},
     {"--version", nullptr, nullptr, "print the version and exit", cli::flag(&Args::version)},
 };
-
-bool readFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-    return true;
-}
 
 bool writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);

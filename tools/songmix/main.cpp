@@ -4,6 +4,7 @@
 // README.md.
 #include "host/capture/wav_writer.h"
 #include "host/command_line.h"
+#include "tools/common/read_file.h"
 #include "tools/songc/song_compiler.h"
 #include "tools/songc/song_rules.h"
 #include "tools/songc/song_source.h"
@@ -52,17 +53,6 @@ const cli::Option<Args> OPTIONS[] = {
     {"--help", "-h", nullptr, "print this help and exit", cli::flag(&Args::help)},
     {"--version", nullptr, nullptr, "print the version and exit", cli::flag(&Args::version)},
 };
-
-bool readFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-    return true;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/crt_look.h"
 
+#include "host/cpu_features.h"
 #include "host/crt_levels.h"
 
 #include <algorithm>
@@ -45,10 +46,10 @@ crt::LinearPalette crt::linearPalette(const std::array<uint32_t, 256>& colours) 
 }
 
 crt::Kernel crt::fastestKernel() {
-    return hasAvx512() ? Kernel::Avx512 : Kernel::Portable;
+    return cpu::hasAvx512() ? Kernel::Avx512 : Kernel::Portable;
 }
 
-CrtLook::CrtLook(crt::Kernel kernel) : vector_(kernel == crt::Kernel::Avx512 && crt::hasAvx512()) {
+CrtLook::CrtLook(crt::Kernel kernel) : vector_(kernel == crt::Kernel::Avx512 && cpu::hasAvx512()) {
     // The tables are made now, not in the first frame.
     (void)toLinear();
     (void)crt::screenCurve();

@@ -5,7 +5,8 @@
 // A source row is first "softened": taken into linear light and spread along
 // the line by the column table's four taps, giving the light at every output
 // column. Each output row then "shades" one or two softened rows: their
-// light weighted by the row table, back to screen levels.
+// light weighted by the row table, back to screen levels. The *Avx512 forms
+// need cpu::hasAvx512().
 #pragma once
 
 #include <array>
@@ -68,8 +69,5 @@ struct RowMix {
 };
 void shadeRow(const RowMix& mix, int width, int padded, uint32_t* out);
 void shadeRowAvx512(const RowMix& mix, int width, int padded, uint32_t* out);
-
-// Whether this processor runs the *Avx512 kernels.
-bool hasAvx512();
 
 } // namespace crt

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The CRT look's loops in 512-bit vectors, 16 columns at once, for processors
-// that have them (chosen at run time: the program is built for any x86-64).
+// that have them (host/cpu_features: the program is built for any x86-64).
 #include "host/crt_rows.h"
 
 #include "host/crt_levels.h"
@@ -17,10 +17,6 @@
 #include <algorithm>
 
 #define AVX512 __attribute__((target("avx512f")))
-
-bool crt::hasAvx512() {
-    return __builtin_cpu_supports("avx512f");
-}
 
 AVX512 void crt::softenRowAvx512(const ColumnLayout& layout, const LinearRow& row, float* planes) {
     if (!layout.windowsFit) {
@@ -131,10 +127,6 @@ void crt::shadeRowAvx512(const RowMix& mix, int width, int padded, uint32_t* out
 }
 
 #else
-
-bool crt::hasAvx512() {
-    return false;
-}
 
 void crt::softenRowAvx512(const ColumnLayout& layout, const LinearRow& row, float* planes) {
     softenRow(layout, row, planes);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "host/cpu_features.h"
 #include "host/crt_levels.h"
 #include "host/crt_look.h"
 #include "host/live/video/picture.h"
@@ -172,7 +173,7 @@ TEST(CrtLook, EachKernelDrawsTheFirstDrawingsLookWithinOneLevel) {
     const reference::CrtRender first;
     const RandomFrame frame(3);
     std::vector<crt::Kernel> kernels{crt::Kernel::Portable};
-    if (crt::hasAvx512()) {
+    if (cpu::hasAvx512()) {
         kernels.push_back(crt::Kernel::Avx512);
     }
     // Whole and odd widths, one too narrow for the vector kernel's windows,

@@ -5,6 +5,8 @@
 // and even. At whole-number scales nothing is smoothed at all.
 #pragma once
 
+#include "host/live/video/scaler_rows.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -32,13 +34,24 @@ class SharpScaler {
     static std::vector<Tap> taps(int sourceSize, int outputSize);
 
   private:
-    const uint32_t* scaledRow(int sourceRow, const uint8_t* memory,
-                              const std::array<uint32_t, 256>& colours);
+    // A source row through the palette, then scaled across to the width (at
+    // whole-number widths only when fractional), from two slots holding the
+    // rows last asked for: rows are asked for top to bottom, two at a time.
+    const uint32_t* colourRow(int sourceRow, const uint8_t* memory);
+    const uint32_t* scaledRow(int sourceRow, const uint8_t* memory);
 
     std::vector<Tap> columns_;
     std::vector<Tap> rows_;
-    // Two source rows scaled across, and which rows they hold.
-    std::array<std::vector<uint32_t>, 2> rowCache_;
-    std::array<int, 2> cachedRow_{-1, -1};
-    int nextSlot_ = 0;
+    // Width over 320 when whole, else 0.
+    int wholeWidth_ = 0;
+    struct Slots {
+        std::array<std::vector<uint32_t>, 2> row;
+        std::array<int, 2> source{-1, -1};
+        int next = 0;
+        uint32_t* take(int sourceRow, bool& made);
+    };
+    scaler::Palette palette_;
+    Slots colourRows_;
+    Slots scaledRows_;
+    std::vector<uint32_t> blended_;
 };

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // show: the command line, then the chosen host runs the show.
+#include "host/app/data_folder.h"
+#include "host/app/options.h"
+#include "host/app/outside_text.h"
+#include "host/app/standard_streams.h"
 #include "host/capture/capture_host.h"
-#include "host/data_folder.h"
-#include "host/library_versions.h"
 #include "host/live/live_host.h"
-#include "host/one_line.h"
-#include "host/options.h"
-#include "host/standard_streams.h"
+#include "host/version.h"
 #include "show/show.h"
 
 #include <cerrno>

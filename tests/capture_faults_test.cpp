@@ -3,7 +3,7 @@
 // not write, a disk that fills up while it writes, the stop signals. The
 // real program each time; it ends with its own code, says why in one line,
 // and leaves no file under its own name nor a temporary behind.
-#include "host/options.h"
+#include "host/app/options.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 

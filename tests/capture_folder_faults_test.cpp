@@ -4,7 +4,7 @@
 // of a capture's names, a capture folder moved while the run writes, and a
 // video that fails. The real program each time; it ends with its own code,
 // says why in one line, and the folder holds exactly one run's files.
-#include "host/options.h"
+#include "host/app/options.h"
 #include "show/show.h"
 #include "tests/support/capture_in_progress.h"
 #include "tests/support/child_process.h"

@@ -3,7 +3,7 @@
 // and MIDI byte is known, so each file can be checked exactly.
 #include "host/capture/capture_host.h"
 #include "host/capture/virtual_time.h"
-#include "host/fm_chip.h"
+#include "host/sound/fm_chip.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/stand_in_show.h"
 #include "tests/support/temp_dir.h"

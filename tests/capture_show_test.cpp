@@ -2,7 +2,7 @@
 // The real show through the capture host, and the capture as a user runs it
 // from the command line.
 #include "host/capture/capture_host.h"
-#include "host/capture/video_encoder.h"
+#include "host/capture/video/video_encoder.h"
 #include "host/capture/virtual_time.h"
 #include "show/show.h"
 #include "tests/support/capture_files.h"

@@ -4,9 +4,9 @@
 // (within the synthesizer's block); and midi.mid leaves no note hanging.
 #include "clock/frame_clock.h"
 #include "host/capture/capture_host.h"
-#include "host/capture/video_encoder.h"
+#include "host/capture/video/video_encoder.h"
 #include "host/capture/virtual_time.h"
-#include "host/midi_synth.h"
+#include "host/sound/midi_synth.h"
 #include "platform/pc.h"
 #include "show/show.h"
 #include "tests/support/capture_files.h"

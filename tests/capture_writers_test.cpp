@@ -2,13 +2,13 @@
 // The capture's pieces on their own: the byte-stream and wait encodings, the
 // all-or-nothing files, the ring between threads and the video's frame
 // sampling.
-#include "host/capture/atomic_file.h"
-#include "host/capture/capture_error.h"
-#include "host/capture/midi_writer.h"
 #include "host/capture/spsc_ring.h"
-#include "host/capture/vgm_writer.h"
-#include "host/capture/video_encoder.h"
+#include "host/capture/video/video_encoder.h"
 #include "host/capture/virtual_time.h"
+#include "host/capture/writers/midi_file_writer.h"
+#include "host/capture/writers/vgm_writer.h"
+#include "host/files/atomic_file.h"
+#include "host/files/output_error.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,7 +29,7 @@ struct TimedByte {
 std::vector<MidiEvent> midiOf(const std::vector<TimedByte>& stream, uint64_t ticks) {
     TempDir dir;
     const OutputFolder folder(dir.path(), "write to");
-    MidiWriter writer(folder);
+    MidiFileWriter writer(folder);
     for (const TimedByte& b : stream) {
         writer.byte(b.tick, b.byte);
     }
@@ -44,7 +44,7 @@ std::vector<MidiEvent> midiOf(const std::vector<TimedByte>& stream, uint64_t tic
 
 } // namespace
 
-TEST(MidiWriter, CutsTheByteStreamIntoWholeMessages) {
+TEST(MidiFileWriter, CutsTheByteStreamIntoWholeMessages) {
     struct Case {
         const char* what;
         std::vector<TimedByte> stream;
@@ -154,7 +154,7 @@ TEST(AtomicFile, FailureNamesTheFileAndTheReason) {
     try {
         AtomicFile file(folder, "frames.raw");
         FAIL() << "created a file in a removed folder";
-    } catch (const CaptureError& e) {
+    } catch (const OutputError& e) {
         EXPECT_EQ(std::string(e.what()), "cannot create " +
                                              (dir.path() / "nowhere" / "frames.raw").string() +
                                              ": No such file or directory");

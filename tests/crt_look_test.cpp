@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "host/crt_look.h"
-#include "host/live/video/picture.h"
+#include "host/picture/crt_look.h"
+#include "host/picture/screen_shape.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "host/data_folder.h"
+#include "host/app/data_folder.h"
 
 #include "tests/support/temp_dir.h"
 

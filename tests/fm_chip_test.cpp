@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "host/fm_chip.h"
-#include "host/tick_schedule.h"
+#include "host/sound/fm_chip.h"
+#include "host/sound/tick_schedule.h"
 
 #include <gtest/gtest.h>
 

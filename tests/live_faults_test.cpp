@@ -4,7 +4,7 @@
 // The stand-in program (tests/support/live_standin.cpp) plays in a window on
 // a private X server; each fault gets one line and the show goes on or ends
 // in order. (No display at all: tests/live_process_test.cpp.)
-#include "host/options.h"
+#include "host/app/options.h"
 #include "tests/support/child_process.h"
 #include "tests/support/standin_window.h"
 #include "tests/support/temp_dir.h"

@@ -2,8 +2,8 @@
 // Watching the show in its window: the CRT look (by --crt and by Ctrl+F6),
 // Pause, and Ctrl+F5's screenshots, on a private X server with the live
 // stand-in in the show's place. None of these keys may reach the show.
-#include "host/crt_look.h"
-#include "host/live/video/picture.h"
+#include "host/picture/crt_look.h"
+#include "host/picture/screen_shape.h"
 #include "tests/support/child_process.h"
 #include "tests/support/standin_window.h"
 #include "tests/support/temp_dir.h"

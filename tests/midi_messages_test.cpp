@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/midi/byte_ring.h"
-#include "host/midi_messages.h"
+#include "host/sound/midi/midi_cutter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ using Bytes = std::vector<uint8_t>;
 
 std::vector<Bytes> cut(const Bytes& stream) {
     std::vector<Bytes> messages;
-    MidiMessages m([&](const uint8_t* bytes, std::size_t count) {
+    MidiCutter m([&](const uint8_t* bytes, std::size_t count) {
         messages.emplace_back(bytes, bytes + count);
     });
     for (uint8_t b : stream) {
@@ -30,7 +30,7 @@ struct Case {
 
 } // namespace
 
-TEST(MidiMessages, CutsTheStreamIntoWholeMessages) {
+TEST(MidiCutter, CutsTheStreamIntoWholeMessages) {
     const Case cases[] = {
         {"the show's reset, program change and notes",
          {0xFF, 0xC3, 0x05, 0x93, 0x3C, 0x7F, 0x83, 0x3C, 0x7F, 0x93, 0x40, 0x7F},
@@ -54,7 +54,7 @@ TEST(MidiMessages, CutsTheStreamIntoWholeMessages) {
     }
 }
 
-TEST(MidiMessages, ASystemExclusiveTooLongToHoldIsDroppedWhole) {
+TEST(MidiCutter, ASystemExclusiveTooLongToHoldIsDroppedWhole) {
     Bytes stream{0xF0};
     stream.insert(stream.end(), 300, 0x11);
     stream.push_back(0xF7);

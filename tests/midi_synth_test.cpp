@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The built-in synthesizer: tuned to the FM chip, deterministic, in step
 // with the bytes it is given, and its SoundFont's faults told in one line.
-#include "host/fm_chip.h"
-#include "host/fm_tuning.h"
-#include "host/midi_synth.h"
-#include "host/sound_setup.h"
+#include "host/sound/fm_chip.h"
+#include "host/sound/fm_tuning.h"
+#include "host/sound/midi_synth.h"
+#include "host/sound/sound_chain.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

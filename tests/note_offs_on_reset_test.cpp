@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The mend for System Reset: every note still sounding gets its note-off
 // just before the reset passes on; everything else passes through as it is.
-#include "host/note_offs_on_reset.h"
+#include "host/sound/midi/note_offs_on_reset.h"
 #include "tests/support/recorders.h"
 
 #include <gtest/gtest.h>

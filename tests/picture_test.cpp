@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "host/live/video/picture.h"
-#include "host/live/video/sharp_scaler.h"
 #include "host/live/video/video_system.h"
+#include "host/picture/screen_shape.h"
+#include "host/picture/sharp_scaler.h"
 
 #include <gtest/gtest.h>
 

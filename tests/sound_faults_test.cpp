@@ -2,7 +2,7 @@
 // A --soundfont the synthesizer cannot use is a bad command line: one line
 // and exit 64, before any work, live or captured; a file the user may not
 // read counts too.
-#include "host/options.h"
+#include "host/app/options.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "host/live/midi/sounding_notes.h"
+#include "host/sound/midi/sounding_notes.h"
 
 #include <gtest/gtest.h>
 

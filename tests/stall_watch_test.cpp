@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Telling a sound card that stopped calling back from one that is only late,
 // and from a process that was stopped and continued.
-#include "host/live/clock/stall_watch.h"
+#include "host/live/ticks/stall_watch.h"
 
 #include <gtest/gtest.h>
 

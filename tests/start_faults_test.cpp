@@ -4,8 +4,8 @@
 // ends, standard output on a full device, a stop signal before the first
 // tick. The real program each time (a stand-in show where the timing must
 // be exact); it ends with its own code and one line, and leaves nothing.
+#include "host/app/options.h"
 #include "host/capture/capture_host.h"
-#include "host/options.h"
 #include "show/show.h"
 #include "tests/support/capture_in_progress.h"
 #include "tests/support/child_process.h"

@@ -2,9 +2,9 @@
 // The due time of each tick the audio callback runs: the callback's start
 // plus the samples before the tick in its buffer, so ticks rendered in one
 // bunch still fall due a tick apart.
-#include "host/fm_chip.h"
-#include "host/live/clock/ticked_audio.h"
-#include "host/tick_schedule.h"
+#include "host/live/ticks/ticked_audio.h"
+#include "host/sound/fm_chip.h"
+#include "host/sound/tick_schedule.h"
 #include "platform/machine.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +13,10 @@
 
 namespace {
 
-using Clock = TickDue::Clock;
+using Clock = LatestTick::Clock;
 using std::chrono::nanoseconds;
 
-TEST(TickDue, EachTickIsDueAtItsFirstSampleCountedFromTheCallbacksStart) {
+TEST(LatestTick, EachTickIsDueAtItsFirstSampleCountedFromTheCallbacksStart) {
     platform::Machine machine;
     platform::InstalledMachine installed(machine);
     FmChip chip;

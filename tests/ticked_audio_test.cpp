@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "host/fm_chip.h"
-#include "host/live/clock/clock_thread.h"
-#include "host/live/clock/doorbell.h"
-#include "host/live/clock/ticked_audio.h"
-#include "host/tick_schedule.h"
+#include "host/live/ticks/clock_thread.h"
+#include "host/live/ticks/doorbell.h"
+#include "host/live/ticks/ticked_audio.h"
+#include "host/sound/fm_chip.h"
+#include "host/sound/tick_schedule.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 

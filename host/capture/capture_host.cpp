@@ -1,24 +1,24 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/capture/capture_host.h"
 
-#include "host/capture/atomic_file.h"
-#include "host/capture/audio_thread.h"
-#include "host/capture/capture_error.h"
-#include "host/capture/capture_json.h"
-#include "host/capture/capture_set.h"
+#include "host/app/outside_text.h"
+#include "host/app/stop_signals.h"
+#include "host/capture/capture_publish.h"
 #include "host/capture/frame_thread.h"
-#include "host/capture/midi_writer.h"
-#include "host/capture/output_folder.h"
-#include "host/capture/png_frames.h"
 #include "host/capture/progress_bar.h"
-#include "host/capture/raw_frame_files.h"
-#include "host/capture/vgm_writer.h"
-#include "host/capture/video_encoder.h"
+#include "host/capture/sound_thread.h"
+#include "host/capture/video/video_encoder.h"
 #include "host/capture/virtual_time.h"
-#include "host/note_offs_on_reset.h"
-#include "host/one_line.h"
-#include "host/sound_setup.h"
-#include "host/stop_signals.h"
+#include "host/capture/writers/capture_json.h"
+#include "host/capture/writers/midi_file_writer.h"
+#include "host/capture/writers/png_frames.h"
+#include "host/capture/writers/raw_frame_files.h"
+#include "host/capture/writers/vgm_writer.h"
+#include "host/files/atomic_file.h"
+#include "host/files/output_error.h"
+#include "host/files/output_folder.h"
+#include "host/sound/midi/note_offs_on_reset.h"
+#include "host/sound/sound_chain.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
 #include "show/show.h"
@@ -46,7 +46,7 @@ void checkSignals() {
 // Every chip write goes to the register stream and, with audio, the emulator.
 class OplTap : public platform::OplSink {
   public:
-    OplTap(const uint64_t& tick, VgmWriter& vgm, AudioThread* audio)
+    OplTap(const uint64_t& tick, VgmWriter& vgm, SoundThread* audio)
         : tick_(tick), vgm_(vgm), audio_(audio) {}
     void oplWrite(uint8_t reg, uint8_t value) override {
         vgm_.write(tick_, reg, value);
@@ -58,14 +58,14 @@ class OplTap : public platform::OplSink {
   private:
     const uint64_t& tick_;
     VgmWriter& vgm_;
-    AudioThread* audio_;
+    SoundThread* audio_;
 };
 
 // Every MIDI byte goes to midi.mid and, with the MIDI part heard, the
 // synthesizer.
 class MidiTap : public platform::MidiSink {
   public:
-    MidiTap(const uint64_t& tick, MidiWriter& midi, AudioThread* synth)
+    MidiTap(const uint64_t& tick, MidiFileWriter& midi, SoundThread* synth)
         : tick_(tick), midi_(midi), synth_(synth) {}
     void midiByte(uint8_t byte) override {
         midi_.byte(tick_, byte);
@@ -76,8 +76,8 @@ class MidiTap : public platform::MidiSink {
 
   private:
     const uint64_t& tick_;
-    MidiWriter& midi_;
-    AudioThread* synth_;
+    MidiFileWriter& midi_;
+    SoundThread* synth_;
 };
 
 int capture(const Options& options, SoundSetup sound, const ShowEntry& show) {
@@ -105,13 +105,13 @@ int capture(const Options& options, SoundSetup sound, const ShowEntry& show) {
         png.emplace(folder);
     }
     VgmWriter vgm(folder);
-    MidiWriter midi(folder);
+    MidiFileWriter midi(folder);
     AtomicFile json(folder, "capture.json");
-    std::optional<AudioThread> audio;
+    std::optional<SoundThread> audio;
     if (withAudio) {
         audio.emplace(folder, "audio.wav", fmSound());
     }
-    std::optional<AudioThread> synth;
+    std::optional<SoundThread> synth;
     if (withAudio && sound.synth) {
         synth.emplace(folder, "midi.wav", synthSound(std::move(sound.synth)));
     }
@@ -131,7 +131,7 @@ int capture(const Options& options, SoundSetup sound, const ShowEntry& show) {
     summary.frameTicks.reserve(RESERVED_FRAMES);
     ProgressBar progress(ProgressBar::stderrIsTerminal());
 
-    ShowMachine pc(options, !options.noMidiDevice);
+    StandInPc pc(options, !options.noMidiDevice);
     platform::Machine& machine = pc.machine();
     platform::VirtualTicks ticks(machine);
 
@@ -273,7 +273,7 @@ int runCapture(const Options& options, SoundSetup sound, const ShowEntry& show) 
     StopSignals signals;
     try {
         return capture(options, std::move(sound), show);
-    } catch (const CaptureError& e) {
+    } catch (const OutputError& e) {
         std::fprintf(stderr, "show: %s\n", oneLine(e.what()).c_str());
         return EXIT_OUTPUT_FAILED;
     } catch (const CaptureInterrupted& i) {

@@ -6,9 +6,9 @@
 // heard; PNGs and a video on request).
 #pragma once
 
-#include "host/options.h"
-#include "host/show_machine.h"
-#include "host/sound_setup.h"
+#include "host/app/options.h"
+#include "host/app/stand_in_pc.h"
+#include "host/sound/sound_chain.h"
 
 // Runs show on a fresh machine in virtual time and writes the capture into
 // options.captureDir. Returns the show's exit code; EXIT_OUTPUT_FAILED when

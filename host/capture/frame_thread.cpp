@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/capture/frame_thread.h"
 
-#include "host/capture/capture_error.h"
+#include "host/files/output_error.h"
 
 #include <cstring>
 
@@ -62,6 +62,6 @@ void FrameThread::run() {
 void FrameThread::finish() {
     stop();
     if (failed()) {
-        throw CaptureError(error_);
+        throw OutputError(error_);
     }
 }

@@ -4,8 +4,8 @@
 // the FM emulator waits for the disk.
 #pragma once
 
-#include "host/capture/frame_record.h"
 #include "host/capture/spsc_ring.h"
+#include "host/picture/frame_record.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,7 +25,7 @@ class FrameThread {
     // A sink failed; error() says why.
     bool failed() const { return failed_.load(std::memory_order_acquire); }
     // Lets the last frames out, stops the thread and closes the sinks;
-    // throws CaptureError if any of it failed.
+    // throws OutputError if any of it failed.
     void finish();
 
   private:

@@ -4,7 +4,7 @@
 // the wall clock does.
 #pragma once
 
-#include "host/tick_schedule.h"
+#include "host/sound/tick_schedule.h"
 #include "show/show.h"
 
 #include <cstdint>

@@ -1,25 +1,25 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/live_host.h"
 
-#include "host/fm_chip.h"
+#include "host/app/stop_signals.h"
 #include "host/live/alsa_quiet.h"
-#include "host/live/clock/audio_output.h"
-#include "host/live/clock/clock_thread.h"
-#include "host/live/clock/doorbell.h"
-#include "host/live/clock/stall_watch.h"
-#include "host/live/clock/ticked_audio.h"
 #include "host/live/event_pump.h"
 #include "host/live/guarded_sinks.h"
 #include "host/live/midi/midi_out.h"
 #include "host/live/screenshot.h"
+#include "host/live/ticks/audio_output.h"
+#include "host/live/ticks/clock_thread.h"
+#include "host/live/ticks/doorbell.h"
+#include "host/live/ticks/stall_watch.h"
+#include "host/live/ticks/ticked_audio.h"
 #include "host/live/timing_report.h"
 #include "host/live/video/display_watch.h"
 #include "host/live/video/live_window.h"
 #include "host/live/video/video_system.h"
-#include "host/midi_tee.h"
-#include "host/note_offs_on_reset.h"
-#include "host/sound_setup.h"
-#include "host/stop_signals.h"
+#include "host/sound/fm_chip.h"
+#include "host/sound/midi/midi_tee.h"
+#include "host/sound/midi/note_offs_on_reset.h"
+#include "host/sound/sound_chain.h"
 #include "platform/frame_boundary.h"
 #include "platform/machine.h"
 #include "show/show.h"
@@ -332,7 +332,7 @@ class LiveHost : public platform::TickSource {
     Doorbell& ticked_;
     std::vector<std::string> warnings_; // told when the window opens
     uint32_t ticksSeen_ = 0;
-    const TickDue* tickDue_ = nullptr;
+    const LatestTick* tickDue_ = nullptr;
     Clock::time_point frameDue_{};
     std::unique_ptr<AudioOutput> audioOutput_;
     StallWatch audioStall_{AUDIO_STALL_LIMIT};
@@ -386,7 +386,7 @@ int playLive(const Options& options, const ShowEntry& show) {
         }
     }
     const bool mpuPresent = midi != nullptr || synth != nullptr;
-    ShowMachine pc(options, mpuPresent);
+    StandInPc pc(options, mpuPresent);
     platform::Machine& machine = pc.machine();
 
     // MIDI goes to the port and the synthesizer, the notes a System Reset

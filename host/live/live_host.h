@@ -4,8 +4,8 @@
 // clock is the master; without an audio device a clock thread ticks instead.
 #pragma once
 
-#include "host/options.h"
-#include "host/show_machine.h"
+#include "host/app/options.h"
+#include "host/app/stand_in_pc.h"
 
 // Runs show (the show's entry) live as options say and gives the exit code:
 // the show's, or EXIT_NO_DISPLAY when it reached mode 13h with no display to

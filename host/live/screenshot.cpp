@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/screenshot.h"
 
-#include "host/capture/frame_record.h"
-#include "host/capture/png_frames.h"
-#include "host/crt_look.h"
+#include "host/capture/writers/png_frames.h"
 #include "host/live/pictures_folder.h"
-#include "host/live/video/sharp_scaler.h"
-#include "host/rgb_png.h"
+#include "host/picture/crt_look.h"
+#include "host/picture/frame_record.h"
+#include "host/picture/png_file.h"
+#include "host/picture/sharp_scaler.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/timing_report.h"
 
-#include "host/fm_chip.h"
-#include "host/live/clock/audio_output.h"
-#include "host/live/clock/ticked_audio.h"
+#include "host/live/ticks/audio_output.h"
+#include "host/live/ticks/ticked_audio.h"
 #include "host/live/video/live_window.h"
-#include "host/tick_schedule.h"
+#include "host/sound/fm_chip.h"
+#include "host/sound/tick_schedule.h"
 #include "show/show.h"
 
 #include <cstdio>
@@ -85,7 +85,7 @@ void TimingReport::print(const TickedAudio* audio) const {
     }
     std::fprintf(stderr, "show: timing: %.2f s wall, %.2f s processor: %.2f%% of one core\n", wall,
                  processor, 100 * processor / wall);
-    if (const PresentLog::Spread s = presentLog_.spread(FRAME_MS, FRAME_TOLERANCE_MS);
+    if (const FrameIntervals::Spread s = presentLog_.spread(FRAME_MS, FRAME_TOLERANCE_MS);
         s.intervals > 0) {
         std::fprintf(stderr,
                      "show: timing: %zu frame intervals: median %.2f ms, 1st percentile %.2f ms, "

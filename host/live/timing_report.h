@@ -5,7 +5,7 @@
 // presenting and the FM emulator cost, and the audio device's callbacks.
 #pragma once
 
-#include "host/live/present_log.h"
+#include "host/live/frame_intervals.h"
 
 #include <chrono>
 #include <cstdint>
@@ -49,7 +49,7 @@ class TimingReport {
     const Clock::time_point start_;
     std::optional<double> firstFrameSeconds_;
     std::chrono::system_clock::time_point firstFrameWall_;
-    PresentLog presentLog_;
+    FrameIntervals presentLog_;
     std::optional<double> windowOpenedSeconds_;
     uint32_t presents_ = 0;
     double presentSeconds_ = 0;

@@ -11,8 +11,8 @@
 // (DAC 32,63,0), and a band of colour 3 (0,0,63) over rows 150-169 that moves
 // right by 4 pixels a frame.
 #include "clock/frame_clock.h"
+#include "host/app/options.h"
 #include "host/live/live_host.h"
-#include "host/options.h"
 #include "music/music.h"
 #include "platform/pc.h"
 #include "raster/layer.h"

@@ -5,7 +5,7 @@
 //
 //   contact_sheet CAPTURE_DIR OUT.png [--columns N] FRAME...
 
-#include "host/command_line.h"
+#include "host/app/command_line.h"
 #include "tools/common/capture_record.h"
 
 #include <png.h>

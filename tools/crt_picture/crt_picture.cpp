@@ -6,11 +6,11 @@
 //
 //   crt_picture CAPTURE_DIR OUT.png FRAME [--scale N] [--crop X,Y,W,H]
 
-#include "host/command_line.h"
-#include "host/crt_look.h"
-#include "host/live/video/picture.h"
-#include "host/live/video/sharp_scaler.h"
-#include "host/rgb_png.h"
+#include "host/app/command_line.h"
+#include "host/picture/crt_look.h"
+#include "host/picture/png_file.h"
+#include "host/picture/screen_shape.h"
+#include "host/picture/sharp_scaler.h"
 #include "tools/common/capture_record.h"
 
 #include <cstdio>

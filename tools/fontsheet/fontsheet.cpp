@@ -5,7 +5,7 @@
 // its code, the three scroller pages, the title, the greetings lines and the
 // letter-drop symbols, as PNG images with the show's colours and the 4:3
 // picture of mode 13h (each screen 640 x 480).
-#include "host/command_line.h"
+#include "host/app/command_line.h"
 #include "platform/machine.h"
 #include "raster/filters.h"
 #include "raster/layer.h"

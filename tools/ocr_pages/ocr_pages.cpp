@@ -10,7 +10,7 @@
 // NAME-ocr.png (what tesseract reads), NAME.txt (its reading) and prints the
 // character accuracy of each. With --min-accuracy it exits 1 when any page
 // reads worse than that (the title, 13 letters at a tall scale, is reported).
-#include "host/command_line.h"
+#include "host/app/command_line.h"
 #include "raster/palette.h"
 #include "tools/common/capture_record.h"
 #include "tools/fontsheet/show_texts.h"

@@ -2,8 +2,8 @@
 // songmix: plays a tune through the show's player and FM emulator, the whole
 // mix and each track alone, and prints its figures against their goals. See
 // README.md.
-#include "host/capture/wav_writer.h"
-#include "host/command_line.h"
+#include "host/app/command_line.h"
+#include "host/capture/writers/wav_writer.h"
 #include "tools/common/read_file.h"
 #include "tools/songc/song_compiler.h"
 #include "tools/songc/song_rules.h"

@@ -2,7 +2,7 @@
 #include "tools/songmix/song_render.h"
 
 #include "host/capture/virtual_time.h"
-#include "host/fm_chip.h"
+#include "host/sound/fm_chip.h"
 #include "music/instruments.h"
 #include "music/music.h"
 #include "music/sequencer.h"

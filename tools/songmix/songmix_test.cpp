@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // songmix's measurements on signals and a fixture song whose figures are
 // known in advance.
+#include "host/app/options.h"
 #include "host/capture/capture_host.h"
 #include "host/capture/virtual_time.h"
-#include "host/options.h"
 #include "show/show.h"
 #include "tests/support/temp_dir.h"
 #include "tools/songc/song_compiler.h"

@@ -7,10 +7,10 @@
 // them. One writer at a time: see GuardedMidiSink.
 #pragma once
 
-#include "host/live/clock/doorbell.h"
 #include "host/live/midi/byte_ring.h"
-#include "host/live/midi/sounding_notes.h"
-#include "host/midi_messages.h"
+#include "host/live/ticks/doorbell.h"
+#include "host/sound/midi/midi_cutter.h"
+#include "host/sound/midi/sounding_notes.h"
 #include "platform/mpu401.h"
 
 #include <atomic>
@@ -50,7 +50,7 @@ class MidiOut : public platform::MidiSink {
     std::string portName_;
     ByteRing<4096> ring_;
     Doorbell queued_;
-    MidiMessages messages_;
+    MidiCutter messages_;
     SoundingNotes sounding_; // the sender thread's
     std::atomic<bool> pauseWanted_{false};
     bool paused_ = false; // the sender thread's: what the port was last told

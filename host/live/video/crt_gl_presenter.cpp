@@ -2,7 +2,7 @@
 #include "host/live/video/crt_gl_presenter.h"
 
 #include "host/live/video/crt_shader.h"
-#include "host/live/video/picture.h"
+#include "host/picture/screen_shape.h"
 
 #include <SDL2/SDL_opengl.h>
 

@@ -7,8 +7,8 @@
 // driver has it, unless vsync would pace the show, as GpuPresenter does.
 #pragma once
 
-#include "host/crt_look.h"
 #include "host/live/video/presenter.h"
+#include "host/picture/crt_look.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/video/crt_shader.h"
 
-#include "host/crt_look.h"
+#include "host/picture/crt_look.h"
 
 #include <cstdio>
 

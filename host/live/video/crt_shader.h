@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The CRT look (host/crt_look.h) as OpenGL shaders, GLSL 1.20, drawn by the
+// The CRT look (host/picture/crt_look.h) as OpenGL shaders, GLSL 1.20, drawn by the
 // graphics card at whatever size the window has. The work is shared as on
 // the processor: the picture comes in linear light, and the weights of each
 // output column and row come from CrtLook's own tables, so both draw the

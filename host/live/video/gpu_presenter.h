@@ -6,8 +6,8 @@
 // show (a refresh slower than the show's ticks).
 #pragma once
 
-#include "host/live/video/picture.h"
 #include "host/live/video/presenter.h"
+#include "host/picture/screen_shape.h"
 
 #include <SDL2/SDL.h>
 

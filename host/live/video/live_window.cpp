@@ -3,9 +3,9 @@
 
 #include "host/live/video/crt_gl_presenter.h"
 #include "host/live/video/gpu_presenter.h"
-#include "host/live/video/picture.h"
 #include "host/live/video/surface_presenter.h"
 #include "host/live/video/x11_geometry.h"
+#include "host/picture/screen_shape.h"
 
 #include <chrono>
 #include <cstdio>

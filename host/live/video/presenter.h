@@ -2,7 +2,7 @@
 // One way of getting the picture from display memory into the window.
 #pragma once
 
-#include "host/live/video/picture.h"
+#include "host/picture/screen_shape.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/video/surface_presenter.h"
 
-#include "host/live/video/picture.h"
+#include "host/picture/screen_shape.h"
 
 std::unique_ptr<SurfacePresenter> SurfacePresenter::create(SDL_Window* window, Look look,
                                                            std::string& reason) {

@@ -5,9 +5,9 @@
 // the CRT look computed here.
 #pragma once
 
-#include "host/crt_look.h"
 #include "host/live/video/presenter.h"
-#include "host/live/video/sharp_scaler.h"
+#include "host/picture/crt_look.h"
+#include "host/picture/sharp_scaler.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// --png: every frame as an indexed PNG with its own palette, named
+// frame-000000.png, frame-000001.png, ... Each is written under a hidden
+// temporary name; publish() renames them all, so a failed run leaves none.
+#pragma once
+
+#include "host/files/output_folder.h"
+#include "host/picture/frame_record.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class PngFrames : public FrameSink {
+  public:
+    explicit PngFrames(const OutputFolder& folder);
+    ~PngFrames() override;
+
+    // The file name frame index gets.
+    static std::string fileName(uint32_t index);
+
+    void frame(const FrameRecord& record) override;
+    // Puts the written pictures on disk; throws OutputError.
+    void close() override;
+    void publish() override;
+
+  private:
+    std::string temporary(uint32_t index) const;
+
+    const OutputFolder& folder_;
+    // One unguessable part for the run's temporaries; each is created new.
+    std::string token_;
+    uint32_t written_ = 0;
+    bool published_ = false;
+};
+
+// Writes one 320x200 indexed picture with its palette as a PNG file into
+// fd, which it closes; throws OutputError naming shownPath.
+void writeIndexedPng(int fd, const std::string& shownPath, const FrameRecord& record);
+
+// The same into an open file; false with libpng's reason. The caller closes it.
+bool writeIndexedPng(FILE* file, const FrameRecord& record, std::string& error);

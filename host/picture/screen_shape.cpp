@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "host/picture/screen_shape.h"
+
+#include <algorithm>
+
+std::array<uint32_t, 256> dacColours(const std::array<uint8_t, 768>& dac) {
+    std::array<uint32_t, 256> colours{};
+    auto eight = [](uint8_t level) { return uint32_t((level & 0x3F) * 255 + 31) / 63; };
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = 0xFF000000u | eight(dac[i * 3]) << 16 | eight(dac[i * 3 + 1]) << 8 |
+                     eight(dac[i * 3 + 2]);
+    }
+    return colours;
+}
+
+void convertPicture(const uint8_t* memory, const std::array<uint32_t, 256>& colours,
+                    uint32_t* pixels, int pitchPixels) {
+    for (int y = 0; y < PICTURE_HEIGHT; ++y) {
+        const uint8_t* from = memory + y * PICTURE_WIDTH;
+        uint32_t* to = pixels + y * pitchPixels;
+        for (int x = 0; x < PICTURE_WIDTH; ++x) {
+            to[x] = colours[from[x]];
+        }
+    }
+}
+
+Rect letterbox(int outputWidth, int outputHeight) {
+    const int w = std::min(outputWidth, outputHeight * SHAPE_WIDTH / SHAPE_HEIGHT);
+    const int h = std::min(outputHeight, outputWidth * SHAPE_HEIGHT / SHAPE_WIDTH);
+    return Rect{(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
+}
+
+Size sharpPrescale(const Rect& area) {
+    return Size{PICTURE_WIDTH * std::max(1, area.w / PICTURE_WIDTH),
+                PICTURE_HEIGHT * std::max(1, area.h / PICTURE_HEIGHT)};
+}
+
+int defaultScale(int usableWidth, int usableHeight) {
+    return std::max(2, std::min(usableWidth / SHAPE_WIDTH, usableHeight / SHAPE_HEIGHT));
+}

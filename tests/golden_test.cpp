@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+using namespace host;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -60,7 +62,7 @@ bool fewDrawsApart(RandomState before, RandomState after) {
 
 // The first frame of every scene the run shows, found where the background
 // was generated anew between two frames.
-std::vector<uint32_t> sceneStarts(const std::vector<ScriptedKey>& keys) {
+std::vector<uint32_t> sceneStarts(const std::vector<app::ScriptedKey>& keys) {
     TempDir dir;
     fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
     TestPc pc;
@@ -72,7 +74,7 @@ std::vector<uint32_t> sceneStarts(const std::vector<ScriptedKey>& keys) {
             starts.push_back(frame);
         }
         last = randomState;
-        for (const ScriptedKey& key : keys) {
+        for (const app::ScriptedKey& key : keys) {
             if (key.frame == frame) {
                 pc.machine.keyboard().keyEvent(key.code);
             }
@@ -102,21 +104,21 @@ std::string fileDigest(const fs::path& file) {
 }
 
 RunDigests digestRun(const GoldenRun& run) {
-    std::vector<ScriptedKey> keys;
+    std::vector<app::ScriptedKey> keys;
     std::string error;
     if (*run.keys != '\0') {
-        EXPECT_TRUE(parseKeyScript(run.keys, keys, error)) << error;
+        EXPECT_TRUE(app::parseKeyScript(run.keys, keys, error)) << error;
     }
     const std::vector<uint32_t> starts = sceneStarts(keys);
 
     TempDir dir;
     fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
-    Options options;
+    app::Options options;
     options.captureDir = (dir.path() / "out").string();
     options.noAudio = true;
     options.keys = keys;
     fs::create_directories(options.captureDir);
-    EXPECT_EQ(runCapture(options, showMain), EXIT_SHOW_DONE);
+    EXPECT_EQ(capture::runCapture(options, showMain), EXIT_SHOW_DONE);
 
     const fs::path out = dir.path() / "out";
     const std::vector<uint8_t> json = readBytes(out / "capture.json");

@@ -3,6 +3,8 @@
 
 #include <system_error>
 
+namespace host::app {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -79,3 +81,5 @@ std::string fontNotFoundHint(const DataFolder& data) {
     line += " (--data DIR names the folder that holds it)";
     return line;
 }
+
+} // namespace host::app

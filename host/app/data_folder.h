@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace host::app {
+
 struct DataFolder {
     std::filesystem::path folder;                // where the show will look
     std::vector<std::filesystem::path> lookedIn; // every folder tried, in order
@@ -30,3 +32,5 @@ std::filesystem::path runningExecutable();
 
 // The line for standard error when no folder held the font.
 std::string fontNotFoundHint(const DataFolder& data);
+
+} // namespace host::app

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+namespace host::files {
+
 class AtomicFile {
   public:
     static constexpr std::size_t DEFAULT_BUFFER_BYTES = 64 * 1024;
@@ -60,3 +62,5 @@ class AtomicFile {
     bool closed_ = false;
     bool published_ = false;
 };
+
+} // namespace host::files

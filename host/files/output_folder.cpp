@@ -10,6 +10,8 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+namespace host::files {
+
 OutputFolder::OutputFolder(const std::filesystem::path& dir, const char* action) : path_(dir) {
     fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) {
@@ -64,3 +66,5 @@ void OutputFolder::sync() const {
         throwFileError("write", path_.string(), errno);
     }
 }
+
+} // namespace host::files

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+namespace host::files {
+
 class OutputFolder {
   public:
     // Opens dir; throws OutputError "cannot <action> <dir>: <reason>".
@@ -39,3 +41,5 @@ class OutputFolder {
     std::filesystem::path path_;
     int fd_ = -1;
 };
+
+} // namespace host::files

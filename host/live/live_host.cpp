@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/live_host.h"
 
+#include "host/app/exit_codes.h"
 #include "host/app/stop_signals.h"
 #include "host/live/alsa_quiet.h"
 #include "host/live/event_pump.h"
@@ -35,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+namespace host::live {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -68,11 +71,11 @@ VideoSystem* lostVideo = nullptr;
 // a tick, and the window that comes and goes with mode 13h.
 class LiveHost : public platform::TickSource {
   public:
-    LiveHost(platform::Machine& machine, const Options& options, Doorbell& ticked,
-             TickedAudio* audio, MidiOut* midi, std::vector<std::string> warnings,
-             Clock::time_point start, bool timing)
+    LiveHost(platform::Machine& machine, const app::Options& options, Doorbell& ticked,
+             TickedAudio* audio, MidiOut* midi, const sound::SoundingNotes& sounding,
+             std::vector<std::string> warnings, Clock::time_point start, bool timing)
         : machine_(machine), frameBoundary_(machine.keyboard()), options_(options), ticked_(ticked),
-          warnings_(std::move(warnings)), audio_(audio), midi_(midi),
+          warnings_(std::move(warnings)), audio_(audio), midi_(midi), sounding_(sounding),
           events_([this](uint8_t code) { keyForShow(code); },
                   [this](HostKey key) { hostKey(key); }),
           timing_(start, timing) {
@@ -138,7 +141,7 @@ class LiveHost : public platform::TickSource {
                    audioStall_.stalled(Clock::now(), audioOutput_->lastCallback())) {
             audioStalled();
         }
-        if (StopSignals::caught().load() != 0) {
+        if (app::StopSignals::caught().load() != 0) {
             quitWanted_ = true;
         }
         if (quitWanted_ && !quitSent_) {
@@ -166,7 +169,7 @@ class LiveHost : public platform::TickSource {
         if (key == HostKey::Pause) {
             setPaused(!paused_);
         } else if (key == HostKey::Screenshot && window_) {
-            const Rect area = window_->shownArea();
+            const picture::Rect area = window_->shownArea();
             if (area.w > 0 && area.h > 0) {
                 screenshots_.take(machine_.vga().memory(), machine_.vga().dac(), area.w, area.h,
                                   window_->look());
@@ -183,14 +186,21 @@ class LiveHost : public platform::TickSource {
             return;
         }
         paused_ = paused;
+        if (midi_ && !paused) {
+            // Struck again before the ticks come back, so they come first.
+            platform::InterruptsDisabled cli(machine_.interruptFlag());
+            sounding_.strikeAgain(*midi_);
+        }
         if (audio_) {
             audio_->setPaused(paused);
         }
         if (clock_) {
             clock_->setPaused(paused);
         }
-        if (midi_) {
-            midi_->setPaused(paused);
+        if (midi_ && paused) {
+            // After whatever the music wrote before, as the port got it.
+            platform::InterruptsDisabled cli(machine_.interruptFlag());
+            sounding_.silence(*midi_);
         }
         // The built-in synthesizer renders in the same callback as the FM
         // chip, so it stands and resumes with it.
@@ -293,7 +303,7 @@ class LiveHost : public platform::TickSource {
             machine_.mpu().setSink(nullptr);
             return;
         }
-        watchDisplay(window_->handle(), DISPLAY_LOST, EXIT_NO_DISPLAY);
+        watchDisplay(window_->handle(), DISPLAY_LOST, app::EXIT_NO_DISPLAY);
         timing_.windowOpened();
         for (const std::string& warning : warnings_) {
             std::fprintf(stderr, "%s\n", warning.c_str());
@@ -328,7 +338,7 @@ class LiveHost : public platform::TickSource {
 
     platform::Machine& machine_;
     platform::FrameBoundary frameBoundary_;
-    const Options& options_;
+    const app::Options& options_;
     Doorbell& ticked_;
     std::vector<std::string> warnings_; // told when the window opens
     uint32_t ticksSeen_ = 0;
@@ -341,6 +351,7 @@ class LiveHost : public platform::TickSource {
     std::unique_ptr<LiveWindow> window_;
     TickedAudio* audio_;
     MidiOut* midi_;
+    const sound::SoundingNotes& sounding_; // the show's, silenced at the port on a pause
     Screenshots screenshots_;
     EventPump events_;
     bool paused_ = false;
@@ -350,30 +361,31 @@ class LiveHost : public platform::TickSource {
     TimingReport timing_;
 };
 
-int playLive(const Options& options, const ShowEntry& show) {
+int playLive(const app::Options& options, const app::ShowEntry& show) {
     const Clock::time_point start = Clock::now();
     const bool timing = timingWanted();
     quietAlsa();
     // SIGHUP, SIGINT, SIGQUIT and SIGTERM are ours to turn into an orderly end.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     VideoSystem::setHints();
-    StopSignals signals;
+    app::StopSignals signals;
     // Told only once the show is on screen, so a start-up that ends at once
     // (no font, no memory) prints the show's own line and nothing else.
     std::vector<std::string> warnings;
 
     // A SoundFont that cannot be had is a bad command line: said before
     // anything else happens.
-    SoundSetup sound;
     std::string soundError;
-    if (!setUpSound(options, TickedAudio::SAMPLE_RATE_HZ, sound, soundError)) {
+    std::unique_ptr<sound::SoundChain> chain =
+        sound::SoundChain::open(options, sound::SAMPLE_RATE_HZ, soundError);
+    if (!chain) {
         std::fprintf(stderr, "show: %s\n", soundError.c_str());
-        return EXIT_USAGE;
+        return app::EXIT_USAGE;
     }
-    if (!sound.warning.empty()) {
-        warnings.push_back(sound.warning);
+    if (!chain->warning().empty()) {
+        warnings.push_back(chain->warning());
     }
-    MidiSynth* synth = sound.synth.get();
+    sound::MidiSynth* synth = chain->synth();
 
     std::unique_ptr<MidiOut> midi;
     if (!options.noMidiDevice) {
@@ -386,34 +398,30 @@ int playLive(const Options& options, const ShowEntry& show) {
         }
     }
     const bool mpuPresent = midi != nullptr || synth != nullptr;
-    StandInPc pc(options, mpuPresent);
+    app::StandInPc pc(options, mpuPresent);
     platform::Machine& machine = pc.machine();
 
-    // MIDI goes to the port and the synthesizer, the notes a System Reset
-    // would leave hanging ended first.
-    MidiTee midiTee(midi.get(), synth);
-    NoteOffsOnReset midiMend(midiTee);
-    std::optional<GuardedMidiSink> midiSink;
+    // Chip writes and MIDI messages from the show's thread take the
+    // interrupt flag; the timer interrupt's already hold it.
+    chain->setListeners(nullptr, midi.get());
+    GuardedOplSink oplSink(machine.interruptFlag(), chain->oplInput());
+    GuardedMidiSink midiSink(machine.interruptFlag(), chain->midiInput());
     if (mpuPresent) {
-        midiSink.emplace(machine.interruptFlag(), midiMend);
-        machine.mpu().setSink(&*midiSink);
+        machine.mpu().setSink(&midiSink);
+    }
+    sound::FmChip* fm = app::soundHasFm(chain->heard()) ? chain->fm() : nullptr;
+    if (fm != nullptr) {
+        machine.opl().setSink(&oplSink);
     }
     Doorbell ticked;
-    std::optional<FmChip> fm;
-    std::optional<GuardedOplSink> fmSink;
     std::optional<TickedAudio> audio;
     if (!options.noAudio) {
-        if (soundHasFm(sound.sound)) {
-            fm.emplace();
-            fmSink.emplace(machine.interruptFlag(), *fm);
-            machine.opl().setSink(&*fmSink);
-        }
-        audio.emplace(machine, fm ? &*fm : nullptr, synth, ticked);
+        audio.emplace(machine, fm, synth, ticked);
         audio->measureChip(timing);
     }
 
     LiveHost host(machine, options, ticked, audio ? &*audio : nullptr, midi.get(),
-                  std::move(warnings), start, timing);
+                  chain->sounding(), std::move(warnings), start, timing);
     resetShow();
     const int code = show();
     host.stopTicks();
@@ -421,9 +429,9 @@ int playLive(const Options& options, const ShowEntry& show) {
         host.timing().print(audio ? &*audio : nullptr);
     }
     if (host.noDisplay()) {
-        return EXIT_NO_DISPLAY;
+        return app::EXIT_NO_DISPLAY;
     }
-    if (const int signal = StopSignals::caught().load()) {
+    if (const int signal = app::StopSignals::caught().load()) {
         return 128 + signal;
     }
     return code;
@@ -431,7 +439,7 @@ int playLive(const Options& options, const ShowEntry& show) {
 
 } // namespace
 
-int runLive(const Options& options, const ShowEntry& show) {
+int runLive(const app::Options& options, const app::ShowEntry& show) {
     const int code = playLive(options, show);
     if (abandonedAudio != nullptr) {
         // The stalled sound card's thread may sit on buffered output that
@@ -443,3 +451,5 @@ int runLive(const Options& options, const ShowEntry& show) {
     }
     return code;
 }
+
+} // namespace host::live

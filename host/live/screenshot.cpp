@@ -4,6 +4,7 @@
 #include "host/capture/writers/png_frames.h"
 #include "host/live/pictures_folder.h"
 #include "host/picture/crt_look.h"
+#include "host/picture/dac_colours.h"
 #include "host/picture/frame_record.h"
 #include "host/picture/png_file.h"
 #include "host/picture/sharp_scaler.h"
@@ -17,6 +18,8 @@
 #include <memory>
 #include <system_error>
 #include <unistd.h>
+
+namespace host::live {
 
 namespace {
 
@@ -108,28 +111,28 @@ bool writeScreenshot(const std::filesystem::path& folder, const std::string& sta
         return false;
     }
 
-    FrameRecord record{};
-    std::copy(memory, memory + FRAME_BYTES, record.picture.begin());
+    picture::FrameRecord record{};
+    std::copy(memory, memory + picture::FRAME_BYTES, record.picture.begin());
     std::copy(dac.begin(), dac.end(), record.palette.begin());
     const bool frameWritten = fill(
         std::move(frameFile), files.frame,
-        [&](FILE* f, std::string& why) { return writeIndexedPng(f, record, why); }, error);
+        [&](FILE* f, std::string& why) { return capture::writeIndexedPng(f, record, why); }, error);
 
     std::vector<uint32_t> pixels(std::size_t(width) * std::size_t(height));
-    const std::array<uint32_t, 256> colours = dacColours(dac);
+    const std::array<uint32_t, 256> colours = picture::dacColours(dac);
     if (look == Look::Crt) {
-        CrtLook crt;
+        picture::CrtLook crt;
         crt.resize(width, height);
         crt.render(memory, colours, pixels.data(), width);
     } else {
-        SharpScaler sharp;
+        picture::SharpScaler sharp;
         sharp.resize(width, height);
         sharp.scale(memory, colours, pixels.data(), width);
     }
     const bool shownWritten = fill(
         std::move(shownFile), files.shown,
         [&](FILE* f, std::string& why) {
-            return writeRgbPng(f, pixels.data(), width, height, width, why);
+            return picture::writeRgbPng(f, pixels.data(), width, height, width, why);
         },
         error);
     if (!frameWritten || !shownWritten) {
@@ -142,7 +145,7 @@ bool writeScreenshot(const std::filesystem::path& folder, const std::string& sta
 
 void Screenshots::take(const uint8_t* memory, const std::array<uint8_t, 768>& dac, int width,
                        int height, Look look) {
-    std::vector<uint8_t> picture(memory, memory + FRAME_BYTES);
+    std::vector<uint8_t> picture(memory, memory + picture::FRAME_BYTES);
     const std::string stamp = timeStamp();
     writers_.emplace_back([picture = std::move(picture), dac, width, height, look, stamp] {
         const std::filesystem::path folder = picturesFolder();
@@ -165,3 +168,5 @@ Screenshots::~Screenshots() {
         writer.join();
     }
 }
+
+} // namespace host::live

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace host::picture {
+
 namespace {
 
 struct PngMessage {
@@ -63,3 +65,5 @@ bool writeRgbPng(FILE* file, const uint32_t* pixels, int width, int height, int 
     }
     return true;
 }
+
+} // namespace host::picture

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <string>
 
+namespace host::picture {
+
 // False with libpng's reason when encoding failed; the caller closes file.
 bool writeRgbPng(FILE* file, const uint32_t* pixels, int width, int height, int pitchPixels,
                  std::string& error);
+
+} // namespace host::picture

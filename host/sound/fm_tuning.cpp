@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace host::sound {
+
 namespace {
 constexpr int A4_NOTE = 69;
 constexpr double A4_HZ = 440.0;
@@ -56,3 +58,5 @@ double fmMeanTuningCents() {
     }
     return sum / 12;
 }
+
+} // namespace host::sound

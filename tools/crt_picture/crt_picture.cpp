@@ -8,6 +8,7 @@
 
 #include "host/app/command_line.h"
 #include "host/picture/crt_look.h"
+#include "host/picture/dac_colours.h"
 #include "host/picture/png_file.h"
 #include "host/picture/screen_shape.h"
 #include "host/picture/sharp_scaler.h"
@@ -21,9 +22,10 @@
 #include <string>
 #include <vector>
 
+using namespace host::picture;
+
 namespace {
 
-constexpr std::size_t PALETTE_BYTES = 768;
 constexpr int GAP = 8;
 
 struct Options {

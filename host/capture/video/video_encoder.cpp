@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/capture/video/video_encoder.h"
 
+#include "host/app/stop_signals.h"
 #include "host/app/video_container.h"
-#include "host/capture/virtual_time.h"
 #include "host/files/output_error.h"
 #include "host/picture/crt_look.h"
+#include "host/picture/dac_colours.h"
 #include "host/picture/frame_record.h"
+#include "host/sound/sound_source.h"
+#include "host/sound/tick_schedule.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,6 +29,8 @@
 
 extern char** environ;
 
+namespace host::capture {
+
 namespace {
 
 // ffmpeg reaches the files through descriptors it inherits under these
@@ -42,7 +47,7 @@ std::string ffmpegAudio(std::size_t i) {
 // Reads one record after another from a file written by this run.
 class RecordReader {
   public:
-    explicit RecordReader(const AtomicFile& file) : file_(file) {}
+    explicit RecordReader(const files::AtomicFile& file) : file_(file) {}
     void read(uint8_t* into, std::size_t bytes) {
         while (bytes > 0) {
             const ssize_t n = ::pread(file_.fd(), into, bytes, static_cast<off_t>(offset_));
@@ -50,10 +55,11 @@ class RecordReader {
                 continue;
             }
             if (n < 0) {
-                throwFileError("read", file_.path().string(), errno);
+                files::throwFileError("read", file_.path().string(), errno);
             }
             if (n == 0) {
-                throw OutputError("cannot read " + file_.path().string() + ": it ended early");
+                throw files::OutputError("cannot read " + file_.path().string() +
+                                         ": it ended early");
             }
             into += n;
             bytes -= static_cast<std::size_t>(n);
@@ -62,14 +68,14 @@ class RecordReader {
     }
 
   private:
-    const AtomicFile& file_;
+    const files::AtomicFile& file_;
     uint64_t offset_ = 0;
 };
 
 // ffmpeg's last line of complaint, with the names it was given for the files
 // put back as the user knows them.
 std::string ffmpegReason(const std::string& errors, const std::string& output,
-                         const std::vector<const AtomicFile*>& audio) {
+                         const std::vector<const files::AtomicFile*>& audio) {
     std::string line;
     std::size_t end = errors.size();
     while (line.empty() && end > 0) {
@@ -109,23 +115,23 @@ void scaleFrame(const uint8_t* picture, const uint8_t* palette, uint32_t scale, 
     uint8_t rgb[256][3];
     for (int i = 0; i < 256; ++i) {
         for (int c = 0; c < 3; ++c) {
-            rgb[i][c] = dacLevelTo8Bit(palette[3 * i + c]);
+            rgb[i][c] = picture::dacLevelTo8Bit(palette[3 * i + c]);
         }
     }
     const uint32_t height = 240 * scale;
-    const std::size_t rowBytes = std::size_t{FRAME_WIDTH} * scale * 3;
-    uint32_t drawn = FRAME_HEIGHT; // the picture row the last video row shows
+    const std::size_t rowBytes = std::size_t{picture::FRAME_WIDTH} * scale * 3;
+    uint32_t drawn = picture::FRAME_HEIGHT; // the picture row the last video row shows
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* row = out + y * rowBytes;
-        const uint32_t source = y * FRAME_HEIGHT / height;
+        const uint32_t source = y * picture::FRAME_HEIGHT / height;
         if (source == drawn) {
             std::copy(row - rowBytes, row, row);
             continue;
         }
         drawn = source;
         uint8_t* p = row;
-        for (uint32_t x = 0; x < FRAME_WIDTH; ++x) {
-            const uint8_t* c = rgb[picture[source * FRAME_WIDTH + x]];
+        for (uint32_t x = 0; x < picture::FRAME_WIDTH; ++x) {
+            const uint8_t* c = rgb[picture[source * picture::FRAME_WIDTH + x]];
             for (uint32_t k = 0; k < scale; ++k) {
                 *p++ = c[0];
                 *p++ = c[1];
@@ -136,14 +142,9 @@ void scaleFrame(const uint8_t* picture, const uint8_t* palette, uint32_t scale, 
 }
 
 // The same picture with the CRT look at the video's size.
-void crtFrame(CrtLook& look, const uint8_t* picture, const uint8_t* palette, int width,
+void crtFrame(picture::CrtLook& look, const uint8_t* picture, const uint8_t* palette, int width,
               std::vector<uint32_t>& argb, uint8_t* out) {
-    std::array<uint32_t, 256> colours{};
-    for (int i = 0; i < 256; ++i) {
-        colours[i] = 0xFF000000u | uint32_t(dacLevelTo8Bit(palette[3 * i])) << 16 |
-                     uint32_t(dacLevelTo8Bit(palette[3 * i + 1])) << 8 |
-                     dacLevelTo8Bit(palette[3 * i + 2]);
-    }
+    const std::array<uint32_t, 256> colours = picture::dacColours(palette);
     look.render(picture, colours, argb.data(), width);
     for (const uint32_t c : argb) {
         *out++ = uint8_t(c >> 16);
@@ -161,7 +162,7 @@ class Encoder {
             const std::vector<std::pair<int, int>>& inherited, int errors) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) {
-            throw OutputError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
+            throw files::OutputError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
         }
         // Copies above every number handed on, so no dup2 below overwrites
         // a descriptor still to be handed on.
@@ -195,7 +196,7 @@ class Encoder {
         if (rc != 0) {
             ::close(fds[1]);
             pid_ = -1;
-            throw OutputError("cannot start " + program + ": " + std::strerror(rc));
+            throw files::OutputError("cannot start " + program + ": " + std::strerror(rc));
         }
         pipe_ = fds[1];
     }
@@ -273,24 +274,24 @@ std::string VideoEncoder::findOnPath(const std::string& name) {
 
 VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoSettings& settings)
     : file_(file), settings_(settings) {
-    muxer_ = videoMuxer(file);
+    muxer_ = app::videoMuxer(file);
     if (muxer_ == nullptr) {
-        throw OutputError("cannot write the video " + file.string() + ": --video writes " +
-                          videoExtensions() + " files");
+        throw files::OutputError("cannot write the video " + file.string() + ": --video writes " +
+                                 app::videoExtensions() + " files");
     }
     ffmpeg_ = findOnPath("ffmpeg");
     if (ffmpeg_.empty()) {
-        throw OutputError("--video needs ffmpeg, and there is none on PATH; install it (for "
-                          "example: apt-get install ffmpeg) or leave out --video");
+        throw files::OutputError("--video needs ffmpeg, and there is none on PATH; install it (for "
+                                 "example: apt-get install ffmpeg) or leave out --video");
     }
-    folder_ = std::make_unique<OutputFolder>(file.has_parent_path() ? file.parent_path() : ".",
-                                             "write the video into");
+    folder_ = std::make_unique<files::OutputFolder>(
+        file.has_parent_path() ? file.parent_path() : ".", "write the video into");
     name_ = file.filename().string();
     struct stat st {};
     if (name_.empty() || name_ == "." || name_ == ".." ||
         (::fstatat(folder_->fd(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
          S_ISDIR(st.st_mode))) {
-        throwFileError("write the video to", file.string(), EISDIR);
+        files::throwFileError("write the video to", file.string(), EISDIR);
     }
     fd_ = folder_->createTemporary(name_, temporary_, file.extension().string());
 }
@@ -309,34 +310,33 @@ void VideoEncoder::publish() {
 }
 
 namespace {
-// Whether capture frame f's wait, which began at tickSeconds(frameTicks[f]),
-// had begun by the time of video frame k, k / 30 s.
-bool shownBy(uint64_t frameTick, uint64_t videoFrame) {
-    return frameTick * CAPTURE_TICK_DIVISOR * VideoEncoder::FPS <=
-           videoFrame * TickSchedule::PIT_INPUT_HZ;
+// Whether a capture frame whose wait began frameCycles periods of the
+// timer's input clock into the run had begun by video frame k, k / 30 s.
+bool shownBy(uint64_t frameCycles, uint64_t videoFrame) {
+    return frameCycles * VideoEncoder::FPS <= videoFrame * sound::TickSchedule::PIT_INPUT_HZ;
 }
 } // namespace
 
-int64_t VideoEncoder::captureFrameAt(uint64_t videoFrame, const CaptureSummary& summary) {
+int64_t VideoEncoder::captureFrameAt(uint64_t videoFrame, const FrameTimes& frameTimes) {
     int64_t shown = -1;
-    while (static_cast<std::size_t>(shown + 1) < summary.frameTicks.size() &&
-           shownBy(summary.frameTicks[static_cast<std::size_t>(shown + 1)], videoFrame)) {
+    while (static_cast<std::size_t>(shown + 1) < frameTimes.size() &&
+           shownBy(frameTimes[static_cast<std::size_t>(shown + 1)], videoFrame)) {
         ++shown;
     }
     return shown;
 }
 
 uint64_t VideoEncoder::videoFrames(uint64_t audioSamples) {
-    return (audioSamples * FPS + AUDIO_RATE_HZ - 1) / AUDIO_RATE_HZ;
+    return (audioSamples * FPS + sound::SAMPLE_RATE_HZ - 1) / sound::SAMPLE_RATE_HZ;
 }
 
-void VideoEncoder::encode(const AtomicFile& frames, const AtomicFile& palettes,
-                          const std::vector<const AtomicFile*>& audio,
-                          const CaptureSummary& summary, uint64_t audioSamples,
-                          ProgressBar& progress, const std::atomic<int>& interrupted) {
+void VideoEncoder::encode(const files::AtomicFile& frames, const files::AtomicFile& palettes,
+                          const std::vector<const files::AtomicFile*>& audio,
+                          const FrameTimes& frameTimes, uint64_t audioSamples,
+                          const Progress& progress) {
     RecordReader framesIn(frames);
     RecordReader palettesIn(palettes);
-    const uint32_t width = FRAME_WIDTH * settings_.scale;
+    const uint32_t width = picture::FRAME_WIDTH * settings_.scale;
     const uint32_t height = 240 * settings_.scale;
 
     std::vector<std::string> args = {
@@ -369,13 +369,13 @@ void VideoEncoder::encode(const AtomicFile& frames, const AtomicFile& palettes,
     }
     args.insert(args.end(), {"-f", muxer_, "file:" + FFMPEG_OUTPUT});
 
-    std::vector<uint8_t> picture(FRAME_BYTES, 0);
-    std::vector<uint8_t> palette(PALETTE_BYTES, 0);
+    std::vector<uint8_t> picture(picture::FRAME_BYTES, 0);
+    std::vector<uint8_t> palette(picture::PALETTE_BYTES, 0);
     std::vector<uint8_t> scaled(std::size_t{width} * height * 3, 0);
     const uint64_t total = videoFrames(audioSamples);
     int64_t loaded = -1;
     bool scaledValid = false;
-    CrtLook look;
+    picture::CrtLook look;
     std::vector<uint32_t> argb;
     if (settings_.crt) {
         look.resize(int(width), int(height));
@@ -385,7 +385,7 @@ void VideoEncoder::encode(const AtomicFile& frames, const AtomicFile& palettes,
     // ffmpeg's complaints are kept for the one line that tells why it failed.
     const int errors = ::memfd_create("ffmpeg-errors", MFD_CLOEXEC);
     if (errors < 0) {
-        throw OutputError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
+        throw files::OutputError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
     }
     struct Closer {
         int fd;
@@ -394,13 +394,11 @@ void VideoEncoder::encode(const AtomicFile& frames, const AtomicFile& palettes,
 
     Encoder encoder(ffmpeg_, args, inherited, errors);
     for (uint64_t k = 0; k < total; ++k) {
-        if (const int signal = interrupted.load()) {
-            throw CaptureInterrupted{signal};
-        }
-        const int64_t shown = captureFrameAt(k, summary);
+        app::throwIfStopped();
+        const int64_t shown = captureFrameAt(k, frameTimes);
         while (loaded < shown) {
-            framesIn.read(picture.data(), FRAME_BYTES);
-            palettesIn.read(palette.data(), PALETTE_BYTES);
+            framesIn.read(picture.data(), picture::FRAME_BYTES);
+            palettesIn.read(palette.data(), picture::PALETTE_BYTES);
             ++loaded;
             scaledValid = false;
         }
@@ -415,15 +413,11 @@ void VideoEncoder::encode(const AtomicFile& frames, const AtomicFile& palettes,
         if (!encoder.write(scaled.data(), scaled.size())) {
             break; // ffmpeg stopped; its exit status says why
         }
-        progress.video(k + 1, total);
+        progress(k + 1, total);
     }
     const int status = encoder.finish();
     // A Ctrl+C reaches ffmpeg too, which then fails: the signal is the reason.
-    if (const int signal = interrupted.load()) {
-        throw CaptureInterrupted{signal};
-    }
-    progress.video(total, total, true);
-    progress.finish();
+    app::throwIfStopped();
     if (status != 0) {
         std::string text;
         char buffer[4096];
@@ -439,6 +433,8 @@ void VideoEncoder::encode(const AtomicFile& frames, const AtomicFile& palettes,
         if (reason.empty()) {
             reason = status < 0 ? "it was killed" : "exit status " + std::to_string(status);
         }
-        throw OutputError("ffmpeg could not make " + file_.string() + ": " + reason);
+        throw files::OutputError("ffmpeg could not make " + file_.string() + ": " + reason);
     }
 }
+
+} // namespace host::capture

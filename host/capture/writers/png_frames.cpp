@@ -2,6 +2,7 @@
 #include "host/capture/writers/png_frames.h"
 
 #include "host/files/output_error.h"
+#include "host/picture/dac_colours.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -9,6 +10,8 @@
 #include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
+
+namespace host::capture {
 
 namespace {
 
@@ -26,7 +29,7 @@ void keepPngError(png_structp png, png_const_charp message) {
 void ignorePngWarning(png_structp, png_const_charp) {}
 
 // Plain C use of libpng: nothing with a destructor lives across the jump.
-bool encodeIndexedPng(FILE* file, const FrameRecord& record, PngMessage& message) {
+bool encodeIndexedPng(FILE* file, const picture::FrameRecord& record, PngMessage& message) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, keepPngError, ignorePngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -40,18 +43,18 @@ bool encodeIndexedPng(FILE* file, const FrameRecord& record, PngMessage& message
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, FRAME_WIDTH, FRAME_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE,
+    png_set_IHDR(png, info, picture::FRAME_WIDTH, picture::FRAME_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
     for (int i = 0; i < 256; ++i) {
-        palette[i].red = dacLevelTo8Bit(record.palette[3 * i]);
-        palette[i].green = dacLevelTo8Bit(record.palette[3 * i + 1]);
-        palette[i].blue = dacLevelTo8Bit(record.palette[3 * i + 2]);
+        palette[i].red = picture::dacLevelTo8Bit(record.palette[3 * i]);
+        palette[i].green = picture::dacLevelTo8Bit(record.palette[3 * i + 1]);
+        palette[i].blue = picture::dacLevelTo8Bit(record.palette[3 * i + 2]);
     }
     png_set_PLTE(png, info, palette, 256);
     png_write_info(png, info);
-    for (uint32_t y = 0; y < FRAME_HEIGHT; ++y) {
-        png_write_row(png, record.picture.data() + y * FRAME_WIDTH);
+    for (uint32_t y = 0; y < picture::FRAME_HEIGHT; ++y) {
+        png_write_row(png, record.picture.data() + y * picture::FRAME_WIDTH);
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -60,7 +63,7 @@ bool encodeIndexedPng(FILE* file, const FrameRecord& record, PngMessage& message
 
 } // namespace
 
-bool writeIndexedPng(FILE* file, const FrameRecord& record, std::string& error) {
+bool writeIndexedPng(FILE* file, const picture::FrameRecord& record, std::string& error) {
     PngMessage message{};
     if (!encodeIndexedPng(file, record, message)) {
         error = message.text;
@@ -69,12 +72,12 @@ bool writeIndexedPng(FILE* file, const FrameRecord& record, std::string& error) 
     return true;
 }
 
-void writeIndexedPng(int fd, const std::string& shownPath, const FrameRecord& record) {
+void writeIndexedPng(int fd, const std::string& shownPath, const picture::FrameRecord& record) {
     FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {
         const int error = errno;
         ::close(fd);
-        throwFileError("create", shownPath, error);
+        files::throwFileError("create", shownPath, error);
     }
     PngMessage message{};
     const bool encoded = encodeIndexedPng(file, record, message);
@@ -83,15 +86,15 @@ void writeIndexedPng(int fd, const std::string& shownPath, const FrameRecord& re
     const bool closed = std::fclose(file) == 0;
     if (!flushed || !closed) {
         const int reason = errno != 0 ? errno : error;
-        throwFileError("write", shownPath, reason != 0 ? reason : EIO);
+        files::throwFileError("write", shownPath, reason != 0 ? reason : EIO);
     }
     if (!encoded) {
-        throw OutputError("cannot write " + shownPath + ": " + message.text);
+        throw files::OutputError("cannot write " + shownPath + ": " + message.text);
     }
 }
 
-PngFrames::PngFrames(const OutputFolder& folder)
-    : folder_(folder), token_(OutputFolder::randomToken()) {}
+PngFrames::PngFrames(const files::OutputFolder& folder)
+    : folder_(folder), token_(files::OutputFolder::randomToken()) {}
 
 PngFrames::~PngFrames() {
     if (!published_) {
@@ -111,12 +114,12 @@ std::string PngFrames::temporary(uint32_t index) const {
     return "." + fileName(index) + "." + token_ + ".part";
 }
 
-void PngFrames::frame(const FrameRecord& record) {
+void PngFrames::frame(const picture::FrameRecord& record) {
     const std::string shown = folder_.shown(fileName(record.index));
     const int fd = ::openat(folder_.fd(), temporary(record.index).c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
-        throwFileError("create", shown, errno);
+        files::throwFileError("create", shown, errno);
     }
     // Counted once it exists: a half-written temporary is removed with the rest.
     ++written_;
@@ -126,7 +129,7 @@ void PngFrames::frame(const FrameRecord& record) {
 void PngFrames::close() {
     // One flush of the whole file system instead of one per picture.
     if (::syncfs(folder_.fd()) != 0) {
-        throwFileError("write", folder_.path().string(), errno);
+        files::throwFileError("write", folder_.path().string(), errno);
     }
 }
 
@@ -136,3 +139,5 @@ void PngFrames::publish() {
     }
     published_ = true;
 }
+
+} // namespace host::capture

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+namespace host::live {
+
 namespace {
 
 uint64_t threadCpuNanoseconds() {
@@ -30,7 +32,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open(TickedAudio& audio, std::string& 
     }
     std::unique_ptr<AudioOutput> output(new AudioOutput(audio));
     SDL_AudioSpec want{};
-    want.freq = FmChip::SAMPLE_RATE_HZ;
+    want.freq = sound::SAMPLE_RATE_HZ;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = CALLBACK_FRAMES;
@@ -109,3 +111,5 @@ void AudioOutput::callback(void* self, Uint8* stream, int bytes) {
         output.longestCallbackNs_ = uint64_t(took);
     }
 }
+
+} // namespace host::live

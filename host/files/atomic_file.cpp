@@ -91,4 +91,9 @@ void AtomicFile::publish() {
     published_ = true;
 }
 
+bool AtomicFile::linkAs(const std::string& name) {
+    close();
+    return folder_.link(temporary_, name);
+}
+
 } // namespace host::files

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host::files {
@@ -55,6 +56,26 @@ void OutputFolder::rename(const std::string& from, const std::string& to) const 
     if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) {
         throwFileError("rename a temporary file to", shown(to), errno);
     }
+}
+
+bool OutputFolder::link(const std::string& from, const std::string& to) const {
+    if (::linkat(fd_, from.c_str(), fd_, to.c_str(), 0) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    if (errno == EPERM || errno == EOPNOTSUPP) {
+        // A file system without links: a rename, unless the name is taken
+        // (a name made at the same moment by someone else is lost to this).
+        struct stat st {};
+        if (::fstatat(fd_, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            return false;
+        }
+        rename(from, to);
+        return true;
+    }
+    throwFileError("create", shown(to), errno);
 }
 
 void OutputFolder::remove(const std::string& name) const {

@@ -8,7 +8,6 @@
 #include "host/files/output_folder.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace host::capture {
@@ -35,12 +34,5 @@ class PngFrames : public FrameSink {
     uint32_t written_ = 0;
     bool published_ = false;
 };
-
-// Writes one 320x200 indexed picture with its palette as a PNG file into
-// fd, which it closes; throws OutputError naming shownPath.
-void writeIndexedPng(int fd, const std::string& shownPath, const picture::FrameRecord& record);
-
-// The same into an open file; false with libpng's reason. The caller closes it.
-bool writeIndexedPng(FILE* file, const picture::FrameRecord& record, std::string& error);
 
 } // namespace host::capture

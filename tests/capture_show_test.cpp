@@ -3,6 +3,7 @@
 // from the command line.
 #include "host/app/exit_codes.h"
 #include "host/capture/capture_host.h"
+#include "host/capture/video/ffmpeg_process.h"
 #include "host/capture/video/video_encoder.h"
 #include "show/show.h"
 #include "tests/support/capture_files.h"
@@ -142,8 +143,8 @@ TEST(CaptureCommandLine, VideoWithoutFfmpegFailsBeforeAnyWork) {
 }
 
 TEST(CaptureVideo, IsThirtyFramesASecondAt320NBy240NWithTheSound) {
-    if (capture::VideoEncoder::findOnPath("ffmpeg").empty() ||
-        capture::VideoEncoder::findOnPath("ffprobe").empty()) {
+    if (capture::FfmpegProcess::findOnPath("ffmpeg").empty() ||
+        capture::FfmpegProcess::findOnPath("ffprobe").empty()) {
         GTEST_SKIP() << "ffmpeg is not installed";
     }
     const struct {
@@ -220,7 +221,7 @@ double middleRowsOverEdgeRows(const fs::path& video, int frame) {
 } // namespace
 
 TEST(CaptureVideo, WithCrtHasTheScanlinesOfTheLiveLook) {
-    if (capture::VideoEncoder::findOnPath("ffmpeg").empty()) {
+    if (capture::FfmpegProcess::findOnPath("ffmpeg").empty()) {
         GTEST_SKIP() << "ffmpeg is not installed";
     }
     TempDir dir;

@@ -4,6 +4,7 @@
 // (within the synthesizer's block); and midi.mid leaves no note hanging.
 #include "clock/frame_clock.h"
 #include "host/capture/capture_host.h"
+#include "host/capture/video/ffmpeg_process.h"
 #include "host/capture/video/video_encoder.h"
 #include "host/sound/midi/midi_cutter.h"
 #include "host/sound/midi_synth.h"
@@ -197,8 +198,8 @@ TEST(CaptureSound, TheWholeShowsMidiMidLeavesNoNoteHanging) {
 }
 
 TEST(CaptureSound, TheVideoCarriesWhatSoundNames) {
-    if (capture::VideoEncoder::findOnPath("ffmpeg").empty() ||
-        capture::VideoEncoder::findOnPath("ffprobe").empty()) {
+    if (capture::FfmpegProcess::findOnPath("ffmpeg").empty() ||
+        capture::FfmpegProcess::findOnPath("ffprobe").empty()) {
         GTEST_SKIP() << "ffmpeg is not installed";
     }
     for (app::Sound sound : {app::Sound::Midi, app::Sound::Both}) {

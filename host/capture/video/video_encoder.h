@@ -42,9 +42,6 @@ class VideoEncoder {
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-    // The first executable called name in $PATH, or empty.
-    static std::string findOnPath(const std::string& name);
-
     // When each capture frame's wait began, in periods of the timer's input
     // clock from the start of the run (sound::TickSchedule::cycles()).
     using FrameTimes = std::vector<uint64_t>;

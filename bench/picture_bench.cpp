@@ -2,9 +2,9 @@
 // Times the processor's ways from display memory to a window's pixels, the
 // sharp scaler and the CRT look, at the sizes a window has, each beside a
 // memcpy of its own output in the same run.
-#include "host/crt_look.h"
-#include "host/live/video/picture.h"
-#include "host/live/video/sharp_scaler.h"
+#include "host/picture/crt_look.h"
+#include "host/picture/dac_colours.h"
+#include "host/picture/sharp_scaler.h"
 
 #include "bench/ratio_reporter.h"
 
@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+using namespace host::picture;
 
 namespace {
 

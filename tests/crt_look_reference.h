@@ -5,7 +5,7 @@
 // powers. Not part of the program.
 #pragma once
 
-#include "host/crt_look.h"
+#include "host/picture/crt_look.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace reference {
+
+using host::picture::CrtLook;
+namespace crt = host::picture::crt;
 
 class CrtRender {
   public:

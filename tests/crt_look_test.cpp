@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "host/cpu_features.h"
-#include "host/crt_levels.h"
-#include "host/crt_look.h"
-#include "host/live/video/picture.h"
+#include "host/picture/cpu_features.h"
+#include "host/picture/crt_levels.h"
+#include "host/picture/crt_look.h"
+#include "host/picture/dac_colours.h"
+#include "host/picture/screen_shape.h"
 #include "tests/crt_look_reference.h"
 #include "tests/kernel_reference.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using namespace host;
 
 namespace {
 
@@ -23,10 +26,10 @@ struct Drawn {
 
 Drawn draw(const std::vector<uint8_t>& memory, const std::array<uint8_t, 768>& dac, int width,
            int height) {
-    CrtLook look;
+    picture::CrtLook look;
     look.resize(width, height);
     Drawn d{width, height, std::vector<uint32_t>(std::size_t(width) * height)};
-    look.render(memory.data(), dacColours(dac), d.pixels.data(), width);
+    look.render(memory.data(), picture::dacColours(dac), d.pixels.data(), width);
     return d;
 }
 
@@ -44,7 +47,7 @@ std::array<uint8_t, 768> dacWith(std::initializer_list<std::array<uint8_t, 4>> e
 
 TEST(CrtLook, FourHundredScanlinesWithDarkGapsAndTheColourAtTheirMiddles) {
     // 1,200 rows: three a scanline, the middle one on the beam.
-    const std::vector<uint8_t> memory(PICTURE_PIXELS, 1);
+    const std::vector<uint8_t> memory(picture::PICTURE_PIXELS, 1);
     const Drawn d = draw(memory, dacWith({{1, 32, 63, 16}}), 1600, 1200);
     for (int y = 0; y < 1200; y += 3) {
         for (int x : {0, 801, 1599}) {
@@ -66,8 +69,8 @@ TEST(CrtLook, FourHundredScanlinesWithDarkGapsAndTheColourAtTheirMiddles) {
 
 TEST(CrtLook, SoftAlongTheLineButNoColourLeaksFar) {
     // Left half red, right half blue: the edge at x = 160 is soft.
-    std::vector<uint8_t> memory(PICTURE_PIXELS);
-    for (int i = 0; i < PICTURE_PIXELS; ++i) {
+    std::vector<uint8_t> memory(picture::PICTURE_PIXELS);
+    for (int i = 0; i < picture::PICTURE_PIXELS; ++i) {
         memory[std::size_t(i)] = i % 320 < 160 ? 1 : 2;
     }
     const Drawn d = draw(memory, dacWith({{1, 63, 0, 0}, {2, 0, 0, 63}}), 1280, 960);
@@ -82,7 +85,7 @@ TEST(CrtLook, SoftAlongTheLineButNoColourLeaksFar) {
 }
 
 TEST(CrtLook, AnySizeFromTwiceUpIsEvenAndDarkensTheWholeAtMostALittle) {
-    const std::vector<uint8_t> memory(PICTURE_PIXELS, 1);
+    const std::vector<uint8_t> memory(picture::PICTURE_PIXELS, 1);
     for (const auto& [w, h] : {std::pair{640, 480}, std::pair{700, 525}, std::pair{1280, 960},
                                std::pair{1366, 1025}, std::pair{1600, 1200}}) {
         const Drawn d = draw(memory, dacWith({{1, 63, 63, 63}}), w, h);
@@ -110,7 +113,7 @@ TEST(CrtLook, AnySizeFromTwiceUpIsEvenAndDarkensTheWholeAtMostALittle) {
 TEST(CrtLook, TablesStayInsideThePictureAndWeighEachColumnWhole) {
     for (const auto& [w, h] : {std::pair{640, 480}, std::pair{641, 481}, std::pair{1280, 960},
                                std::pair{1920, 1440}, std::pair{2560, 1920}}) {
-        CrtLook look;
+        picture::CrtLook look;
         look.resize(w, h);
         for (const auto& c : look.columns()) {
             uint64_t sum = 0;
@@ -133,16 +136,16 @@ TEST(CrtLevels, EveryLightIsWithinOneLevelOfTheExactPowerAndRarelyOff) {
     int off = 0;
     int previous = 0;
     for (uint32_t light = 0; light < 65536; ++light) {
-        const int level = crt::screenLevel(light);
+        const int level = picture::crt::screenLevel(light);
         const int want = exact.level(light);
         ASSERT_LE(std::abs(level - want), 1) << light;
         ASSERT_GE(level, previous) << "brighter light, never a darker level: " << light;
         off += level != want;
         previous = level;
     }
-    EXPECT_EQ(crt::screenLevel(0), 0);
-    EXPECT_EQ(crt::screenLevel(1), exact.level(1)); // the steepest step, 0 to 2
-    EXPECT_EQ(crt::screenLevel(65535), 255);
+    EXPECT_EQ(picture::crt::screenLevel(0), 0);
+    EXPECT_EQ(picture::crt::screenLevel(1), exact.level(1)); // the steepest step, 0 to 2
+    EXPECT_EQ(picture::crt::screenLevel(65535), 255);
     // Off only where the exact power lies within a hair of a half level.
     EXPECT_LT(off, 200);
 }
@@ -165,16 +168,16 @@ struct RandomFrame {
             dac[std::size_t(i)] = 0;
             dac[std::size_t(3 + i)] = 63;
         }
-        colours = dacColours(dac);
+        colours = picture::dacColours(dac);
     }
 };
 
 TEST(CrtLook, EachKernelDrawsTheFirstDrawingsLookWithinOneLevel) {
     const reference::CrtRender first;
     const RandomFrame frame(3);
-    std::vector<crt::Kernel> kernels{crt::Kernel::Portable};
-    if (cpu::hasAvx512()) {
-        kernels.push_back(crt::Kernel::Avx512);
+    std::vector<picture::crt::Kernel> kernels{picture::crt::Kernel::Portable};
+    if (picture::cpu::hasAvx512()) {
+        kernels.push_back(picture::crt::Kernel::Avx512);
     }
     // Whole and odd widths, one too narrow for the vector kernel's windows,
     // and a pitch wider than the picture.
@@ -182,13 +185,13 @@ TEST(CrtLook, EachKernelDrawsTheFirstDrawingsLookWithinOneLevel) {
                                std::pair{641, 481}, std::pair{333, 250}, std::pair{100, 75}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         const int pitch = w + 5;
-        CrtLook tables;
+        picture::CrtLook tables;
         tables.resize(w, h);
         std::vector<uint32_t> want(std::size_t(pitch) * h);
         first.render(tables, frame.memory.data(), frame.colours, want.data(), pitch);
         std::vector<std::vector<uint32_t>> drawn;
-        for (crt::Kernel kernel : kernels) {
-            CrtLook look(kernel);
+        for (picture::crt::Kernel kernel : kernels) {
+            picture::CrtLook look(kernel);
             look.resize(w, h);
             std::vector<uint32_t> out(std::size_t(pitch) * h, 0x12345678);
             look.render(frame.memory.data(), frame.colours, out.data(), pitch);

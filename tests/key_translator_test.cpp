@@ -8,30 +8,32 @@
 #include <map>
 #include <vector>
 
+using namespace host;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 Bytes pressBytes(SDL_Scancode key) {
-    const ScanBytes s = scanBytesOnPress(key);
+    const live::ScanBytes s = live::scanBytesOnPress(key);
     return Bytes(s.bytes, s.bytes + s.count);
 }
 
 Bytes releaseBytes(SDL_Scancode key) {
-    const ScanBytes s = scanBytesOnRelease(key);
+    const live::ScanBytes s = live::scanBytesOnRelease(key);
     return Bytes(s.bytes, s.bytes + s.count);
 }
 
 struct Keys {
     Bytes sent;
     int toggles = 0;
-    std::vector<HostKey> hostKeys;
-    KeyTranslator translator{[this](uint8_t code) { sent.push_back(code); }};
+    std::vector<live::HostKey> hostKeys;
+    live::KeyTranslator translator{[this](uint8_t code) { sent.push_back(code); }};
 
     void down(SDL_Scancode k, bool repeat = false) {
-        const HostKey host = translator.keyDown(k, repeat);
-        toggles += host == HostKey::Fullscreen;
-        if (host != HostKey::None) {
+        const live::HostKey host = translator.keyDown(k, repeat);
+        toggles += host == live::HostKey::Fullscreen;
+        if (host != live::HostKey::None) {
             hostKeys.push_back(host);
         }
     }
@@ -173,6 +175,42 @@ TEST(KeyTranslator, AModifierWhoseShortcutTheDesktopTookSendsNothing) {
     EXPECT_EQ(k.sent.size(), 7u);
 }
 
+TEST(KeyTranslator, ModifiersHeldForADesktopShortcutReachTheShowNeverHoweverMany) {
+    // Ctrl, Alt and the Windows keys held while the desktop takes the
+    // shortcut; SDL then makes up their releases, in any order.
+    const std::vector<std::vector<SDL_Scancode>> cases = {
+        {SDL_SCANCODE_LCTRL},
+        {SDL_SCANCODE_LCTRL, SDL_SCANCODE_LALT},
+        {SDL_SCANCODE_LALT, SDL_SCANCODE_LCTRL},
+        {SDL_SCANCODE_LCTRL, SDL_SCANCODE_LALT, SDL_SCANCODE_LGUI},
+        {SDL_SCANCODE_RALT, SDL_SCANCODE_LGUI, SDL_SCANCODE_RCTRL},
+    };
+    for (const auto& held : cases) {
+        SCOPED_TRACE(held.size());
+        for (const bool releaseInOrder : {true, false}) {
+            Keys k;
+            for (const SDL_Scancode key : held) {
+                k.down(key);
+            }
+            k.translator.setLosingFocus(true);
+            if (releaseInOrder) {
+                for (const SDL_Scancode key : held) {
+                    k.up(key);
+                }
+            } else {
+                for (auto key = held.rbegin(); key != held.rend(); ++key) {
+                    k.up(*key);
+                }
+            }
+            k.translator.setLosingFocus(false);
+            EXPECT_EQ(k.sent, Bytes{}) << (releaseInOrder ? "released in order" : "in reverse");
+            // Nothing is left waiting: the next key is heard alone.
+            k.down(SDL_SCANCODE_B);
+            EXPECT_EQ(k.sent, (Bytes{0x30}));
+        }
+    }
+}
+
 TEST(KeyTranslator, ShiftIsAnOrdinaryKey) {
     Keys k;
     k.down(SDL_SCANCODE_LSHIFT);
@@ -197,8 +235,9 @@ TEST(KeyTranslator, PauseCtrlF5AndCtrlF6AreTheHostsAndTheShowHearsNothingOfThem)
     k.up(SDL_SCANCODE_RCTRL);
     k.up(SDL_SCANCODE_F6);
     EXPECT_TRUE(k.sent.empty()) << k.sent.size() << " bytes";
-    EXPECT_EQ(k.hostKeys, (std::vector<HostKey>{HostKey::Pause, HostKey::Screenshot,
-                                                HostKey::CrtLook, HostKey::CrtLook}));
+    EXPECT_EQ(k.hostKeys,
+              (std::vector<live::HostKey>{live::HostKey::Pause, live::HostKey::Screenshot,
+                                          live::HostKey::CrtLook, live::HostKey::CrtLook}));
     // Without Ctrl, F5 and F6 are keys like any other.
     k.down(SDL_SCANCODE_F5);
     k.up(SDL_SCANCODE_F5);
@@ -216,7 +255,7 @@ TEST(KeyTranslator, CtrlF5AfterTheShowWasToldOfCtrlStillReleasesCtrl) {
     k.up(SDL_SCANCODE_F5);
     k.up(SDL_SCANCODE_LCTRL);
     EXPECT_EQ(k.sent, (Bytes{0x1D, 0x2E, 0xAE, 0x9D}));
-    EXPECT_EQ(k.hostKeys, (std::vector<HostKey>{HostKey::Screenshot}));
+    EXPECT_EQ(k.hostKeys, (std::vector<live::HostKey>{live::HostKey::Screenshot}));
 }
 
 TEST(KeyTranslator, CtrlF5TwiceWithCtrlsReleaseTakenForARepeat) {
@@ -229,5 +268,6 @@ TEST(KeyTranslator, CtrlF5TwiceWithCtrlsReleaseTakenForARepeat) {
     k.up(SDL_SCANCODE_F5);
     k.up(SDL_SCANCODE_LCTRL);
     EXPECT_TRUE(k.sent.empty());
-    EXPECT_EQ(k.hostKeys, (std::vector<HostKey>{HostKey::Screenshot, HostKey::Screenshot}));
+    EXPECT_EQ(k.hostKeys,
+              (std::vector<live::HostKey>{live::HostKey::Screenshot, live::HostKey::Screenshot}));
 }

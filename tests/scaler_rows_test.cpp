@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "host/cpu_features.h"
-#include "host/live/video/scaler_rows.h"
-#include "host/live/video/sharp_scaler.h"
+#include "host/picture/cpu_features.h"
+#include "host/picture/scaler_rows.h"
+#include "host/picture/sharp_scaler.h"
 #include "tests/kernel_reference.h"
 #include "tests/sharp_scaler_reference.h"
 
@@ -9,6 +9,8 @@
 
 #include <string>
 #include <vector>
+
+using namespace host::picture;
 
 namespace {
 

@@ -3,14 +3,15 @@
 // for the fast one to be held to byte for byte. Not part of the program.
 #pragma once
 
-#include "host/live/video/picture.h"
-#include "host/live/video/sharp_scaler.h"
+#include "host/picture/sharp_scaler.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
 namespace reference {
+
+using host::picture::SharpScaler;
 
 // weight/256 of b into a, channel by channel.
 inline uint32_t mixPixel(uint32_t a, uint32_t b, uint32_t weight) {
@@ -26,10 +27,10 @@ inline uint32_t mixPixel(uint32_t a, uint32_t b, uint32_t weight) {
 // Across first, then down, each step rounded down.
 inline void sharpScale(const uint8_t* memory, const std::array<uint32_t, 256>& colours, int width,
                        int height, uint32_t* out, int pitchPixels) {
-    const auto columns = SharpScaler::taps(PICTURE_WIDTH, width);
-    const auto rows = SharpScaler::taps(PICTURE_HEIGHT, height);
+    const auto columns = SharpScaler::taps(320, width);
+    const auto rows = SharpScaler::taps(200, height);
     auto across = [&](int row, int x) {
-        const uint8_t* from = memory + row * PICTURE_WIDTH;
+        const uint8_t* from = memory + row * 320;
         const SharpScaler::Tap& c = columns[std::size_t(x)];
         return mixPixel(colours[from[c.first]], colours[from[c.second]], c.weight);
     };

@@ -2,6 +2,7 @@
 #include "host/sound/midi_synth.h"
 
 #include "host/sound/fm_tuning.h"
+#include "host/sound/soundfont_samples.h"
 
 #include <fluidsynth.h>
 
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host::sound {
@@ -81,6 +84,98 @@ class StderrSilenced {
     int saved_;
 };
 
+// The SoundFont is read through these. The synthesizer reads the file's
+// sample data whole, into memory it has just been given; of that data only
+// the samples of the programs asked for are read in, and the rest of the
+// memory is never touched, so it takes no room (it reads as zeros).
+struct SoundfontFile {
+    int fd = -1;
+    uint64_t position = 0;
+    std::optional<SoundfontSamples> samples;
+};
+
+// What the next file opened needs of its sample data, and its path.
+const std::string* openingPath = nullptr;
+const std::optional<SoundfontSamples>* openingSamples = nullptr;
+
+bool readAt(int fd, uint64_t at, uint8_t* to, uint64_t bytes) {
+    while (bytes > 0) {
+        const ssize_t got = ::pread(fd, to, std::size_t(bytes), off_t(at));
+        if (got <= 0) {
+            return false;
+        }
+        to += got;
+        at += uint64_t(got);
+        bytes -= uint64_t(got);
+    }
+    return true;
+}
+
+void* openSoundfont(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    auto* file = new SoundfontFile{fd, 0, std::nullopt};
+    if (openingPath != nullptr && *openingPath == path) {
+        file->samples = *openingSamples;
+    }
+    return file;
+}
+
+int readSoundfont(void* buffer, fluid_long_long_t count, void* handle) {
+    auto& file = *static_cast<SoundfontFile*>(handle);
+    auto* out = static_cast<uint8_t*>(buffer);
+    const uint64_t first = file.position, end = first + uint64_t(count);
+    file.position = end;
+    if (!file.samples) {
+        return readAt(file.fd, first, out, end - first) ? FLUID_OK : FLUID_FAILED;
+    }
+    // Around the sample data whole; within it, only what is needed.
+    const uint64_t dataFirst = std::clamp(file.samples->dataStart, first, end);
+    const uint64_t dataEnd =
+        std::clamp(file.samples->dataStart + file.samples->dataBytes, dataFirst, end);
+    bool ok = readAt(file.fd, first, out, dataFirst - first) &&
+              readAt(file.fd, dataEnd, out + (dataEnd - first), end - dataEnd);
+    for (const SoundfontSamples::Range& r : file.samples->needed) {
+        const uint64_t from = std::max(r.first, dataFirst), to = std::min(r.end, dataEnd);
+        if (from < to) {
+            ok = ok && readAt(file.fd, from, out + (from - first), to - from);
+        }
+    }
+    return ok ? FLUID_OK : FLUID_FAILED;
+}
+
+int seekSoundfont(void* handle, fluid_long_long_t offset, int origin) {
+    auto& file = *static_cast<SoundfontFile*>(handle);
+    int64_t base = 0;
+    if (origin == SEEK_CUR) {
+        base = int64_t(file.position);
+    } else if (origin == SEEK_END) {
+        struct stat st {};
+        if (::fstat(file.fd, &st) != 0) {
+            return FLUID_FAILED;
+        }
+        base = int64_t(st.st_size);
+    }
+    if (base + offset < 0) {
+        return FLUID_FAILED;
+    }
+    file.position = uint64_t(base + offset);
+    return FLUID_OK;
+}
+
+fluid_long_long_t tellSoundfont(void* handle) {
+    return fluid_long_long_t(static_cast<SoundfontFile*>(handle)->position);
+}
+
+int closeSoundfont(void* handle) {
+    auto* file = static_cast<SoundfontFile*>(handle);
+    const int result = ::close(file->fd);
+    delete file;
+    return result == 0 ? FLUID_OK : FLUID_FAILED;
+}
+
 int16_t toSample(float value) {
     const float scaled = std::nearbyint(value * MidiSynth::OUTPUT_GAIN * 32768.0f);
     return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
@@ -93,7 +188,8 @@ void keepOneThreadParallel(); // one_thread_parallel.cpp
 MidiSynth::MidiSynth() = default;
 
 std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_t rateHz,
-                                           std::string& reason) {
+                                           std::string& reason,
+                                           std::span<const uint8_t> onlyPrograms) {
     std::string why;
     if (!readable(soundfont, why)) {
         reason = "cannot read the soundfont " + soundfont + ": " + why;
@@ -112,11 +208,16 @@ std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_
         return nullptr;
     }
     // Fixed settings, one thread, no audio or MIDI drivers of its own: the
-    // same samples everywhere.
+    // same samples everywhere. The sample data is read whole as the file is
+    // loaded, never while playing (loading samples as programs are chosen
+    // would end each sample at a different point, and the sound would
+    // differ); it is not locked in memory, which would make all of it take
+    // room.
     fluid_settings_setnum(settings, "synth.sample-rate", rateHz);
     fluid_settings_setint(settings, "synth.cpu-cores", 1);
     fluid_settings_setint(settings, "synth.threadsafe-api", 0);
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 0);
+    fluid_settings_setint(settings, "synth.lock-memory", 0);
     fluid_settings_setint(settings, "synth.polyphony", 256);
     fluid_settings_setnum(settings, "synth.gain", 1.0);
     fluid_settings_setint(settings, "synth.verbose", 0);
@@ -129,8 +230,25 @@ std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_
         reason = "the synthesizer refused the soundfont " + soundfont + ": not a SoundFont file";
         return nullptr;
     }
+    fluid_sfloader_t* loader = new_fluid_defsfloader(settings);
+    if (loader == nullptr) {
+        reason = "the synthesizer could not start";
+        return nullptr;
+    }
+    fluid_sfloader_set_callbacks(loader, openSoundfont, readSoundfont, seekSoundfont, tellSoundfont,
+                                 closeSoundfont);
+    fluid_synth_add_sfloader(synth->synth_, loader); // the synthesizer's now, tried first
+    // Of the sample data, the programs' (all of it if the file's headers
+    // cannot be read that far).
+    const std::optional<SoundfontSamples> samples =
+        onlyPrograms.empty() ? std::nullopt : soundfontSamples(soundfont, onlyPrograms);
+    openingPath = &soundfont;
+    openingSamples = &samples;
     lastError.clear();
-    if (fluid_synth_sfload(synth->synth_, soundfont.c_str(), 1) == FLUID_FAILED) {
+    const int font = fluid_synth_sfload(synth->synth_, soundfont.c_str(), 1);
+    openingPath = nullptr;
+    openingSamples = nullptr;
+    if (font == FLUID_FAILED) {
         reason = "the synthesizer refused the soundfont " + soundfont + ": " +
                  (lastError.empty() ? std::string("it could not be loaded") : lastError);
         return nullptr;

@@ -171,10 +171,37 @@ TEST(SoundfontSamples, EachProgramsSamplesWithTheirLoopsSilenceAndOffsetsAndNoOt
         EXPECT_EQ(samples->dataBytes, 2 * DATA_POINTS);
         EXPECT_EQ(samples->needed, c.needed) << int(c.programs[0]);
     }
+    // The samples program 0 does not play get empty loops at their starts,
+    // in the file's bytes as read, whole or in pieces.
+    const auto samples = sound::soundfontSamples(path, std::vector<uint8_t>{0});
+    ASSERT_TRUE(samples);
+    ASSERT_EQ(samples->emptyLoops.size(), 2u);
+    const std::size_t headers = std::string(bytes.begin(), bytes.end()).find("shdr") + 8;
+    for (std::size_t piece : {std::size_t(1), std::size_t(5), bytes.size()}) {
+        std::vector<uint8_t> read = bytes;
+        for (std::size_t at = 0; at < read.size(); at += piece) {
+            samples->patch(at, read.data() + at, std::min(piece, read.size() - at));
+        }
+        for (std::size_t s = 0; s < 3; ++s) {
+            const uint8_t* h = &read[headers + 46 * s];
+            auto field = [&](int at) {
+                return uint32_t(h[at] | h[at + 1] << 8 | h[at + 2] << 16 | h[at + 3] << 24);
+            };
+            EXPECT_EQ(field(20), SAMPLES[s].start);
+            EXPECT_EQ(field(24), SAMPLES[s].end);
+            EXPECT_EQ(field(28), s == 0 ? SAMPLES[s].loopStart : SAMPLES[s].start) << piece;
+            EXPECT_EQ(field(32), s == 0 ? SAMPLES[s].loopEnd : SAMPLES[s].start) << piece;
+        }
+        read.erase(read.begin() + std::ptrdiff_t(headers),
+                   read.begin() + std::ptrdiff_t(headers + 3 * 46));
+        std::vector<uint8_t> rest = bytes;
+        rest.erase(rest.begin() + std::ptrdiff_t(headers),
+                   rest.begin() + std::ptrdiff_t(headers + 3 * 46));
+        EXPECT_EQ(read, rest) << "nothing else changed";
+    }
     // Not a SoundFont, cut short, or its headers' sizes wrong: nothing.
     std::vector<uint8_t> wrongSize = bytes;
-    const std::size_t shdr = std::string(bytes.begin(), bytes.end()).find("shdr");
-    wrongSize[shdr + 4] ^= 1;
+    wrongSize[headers - 4] ^= 1;
     for (const auto& bad : {std::vector<uint8_t>{'R', 'I', 'F', 'F'},
                             std::vector<uint8_t>(bytes.begin(), bytes.end() - 100), wrongSize}) {
         EXPECT_FALSE(sound::soundfontSamples(write(dir, "bad.sf2", bad), std::vector<uint8_t>{0}));

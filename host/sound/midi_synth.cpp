@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host::sound {
@@ -89,8 +88,7 @@ class StderrSilenced {
 // the samples of the programs asked for are read in, and the rest of the
 // memory is never touched, so it takes no room (it reads as zeros).
 struct SoundfontFile {
-    int fd = -1;
-    uint64_t position = 0;
+    FILE* file = nullptr;
     std::optional<SoundfontSamples> samples;
 };
 
@@ -98,25 +96,19 @@ struct SoundfontFile {
 const std::string* openingPath = nullptr;
 const std::optional<SoundfontSamples>* openingSamples = nullptr;
 
-bool readAt(int fd, uint64_t at, uint8_t* to, uint64_t bytes) {
-    while (bytes > 0) {
-        const ssize_t got = ::pread(fd, to, std::size_t(bytes), off_t(at));
-        if (got <= 0) {
-            return false;
-        }
-        to += got;
-        at += uint64_t(got);
-        bytes -= uint64_t(got);
-    }
-    return true;
+bool readAt(FILE* file, uint64_t at, uint8_t* to, uint64_t bytes) {
+    return bytes == 0 || (::fseeko(file, off_t(at), SEEK_SET) == 0 &&
+                          std::fread(to, 1, std::size_t(bytes), file) == bytes);
 }
 
 void* openSoundfont(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    FILE* f = std::fopen(path, "rbe");
+    if (f == nullptr) {
         return nullptr;
     }
-    auto* file = new SoundfontFile{fd, 0, std::nullopt};
+    // The headers come as thousands of small reads.
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    auto* file = new SoundfontFile{f, std::nullopt};
     if (openingPath != nullptr && *openingPath == path) {
         file->samples = *openingSamples;
     }
@@ -126,52 +118,54 @@ void* openSoundfont(const char* path) {
 int readSoundfont(void* buffer, fluid_long_long_t count, void* handle) {
     auto& file = *static_cast<SoundfontFile*>(handle);
     auto* out = static_cast<uint8_t*>(buffer);
-    const uint64_t first = file.position, end = first + uint64_t(count);
-    file.position = end;
+    const off_t at = ::ftello(file.file);
+    if (at < 0) {
+        return FLUID_FAILED;
+    }
+    const uint64_t first = uint64_t(at), end = first + uint64_t(count);
     if (!file.samples) {
-        return readAt(file.fd, first, out, end - first) ? FLUID_OK : FLUID_FAILED;
+        return std::fread(out, 1, std::size_t(count), file.file) == std::size_t(count)
+                   ? FLUID_OK
+                   : FLUID_FAILED;
+    }
+    if (end <= file.samples->dataStart ||
+        first >= file.samples->dataStart + file.samples->dataBytes) {
+        // In order, from the buffer.
+        if (std::fread(out, 1, std::size_t(count), file.file) != std::size_t(count)) {
+            return FLUID_FAILED;
+        }
+        file.samples->patch(first, out, end - first);
+        return FLUID_OK;
     }
     // Around the sample data whole; within it, only what is needed.
     const uint64_t dataFirst = std::clamp(file.samples->dataStart, first, end);
     const uint64_t dataEnd =
         std::clamp(file.samples->dataStart + file.samples->dataBytes, dataFirst, end);
-    bool ok = readAt(file.fd, first, out, dataFirst - first) &&
-              readAt(file.fd, dataEnd, out + (dataEnd - first), end - dataEnd);
+    bool ok = readAt(file.file, first, out, dataFirst - first);
     for (const SoundfontSamples::Range& r : file.samples->needed) {
         const uint64_t from = std::max(r.first, dataFirst), to = std::min(r.end, dataEnd);
         if (from < to) {
-            ok = ok && readAt(file.fd, from, out + (from - first), to - from);
+            ok = ok && readAt(file.file, from, out + (from - first), to - from);
         }
     }
+    ok = ok && readAt(file.file, dataEnd, out + (dataEnd - first), end - dataEnd) &&
+         ::fseeko(file.file, off_t(end), SEEK_SET) == 0;
     return ok ? FLUID_OK : FLUID_FAILED;
 }
 
 int seekSoundfont(void* handle, fluid_long_long_t offset, int origin) {
-    auto& file = *static_cast<SoundfontFile*>(handle);
-    int64_t base = 0;
-    if (origin == SEEK_CUR) {
-        base = int64_t(file.position);
-    } else if (origin == SEEK_END) {
-        struct stat st {};
-        if (::fstat(file.fd, &st) != 0) {
-            return FLUID_FAILED;
-        }
-        base = int64_t(st.st_size);
-    }
-    if (base + offset < 0) {
-        return FLUID_FAILED;
-    }
-    file.position = uint64_t(base + offset);
-    return FLUID_OK;
+    return ::fseeko(static_cast<SoundfontFile*>(handle)->file, off_t(offset), origin) == 0
+               ? FLUID_OK
+               : FLUID_FAILED;
 }
 
 fluid_long_long_t tellSoundfont(void* handle) {
-    return fluid_long_long_t(static_cast<SoundfontFile*>(handle)->position);
+    return ::ftello(static_cast<SoundfontFile*>(handle)->file);
 }
 
 int closeSoundfont(void* handle) {
     auto* file = static_cast<SoundfontFile*>(handle);
-    const int result = ::close(file->fd);
+    const int result = std::fclose(file->file);
     delete file;
     return result == 0 ? FLUID_OK : FLUID_FAILED;
 }

@@ -82,6 +82,7 @@ struct Records {
 struct Headers {
     Records presets, presetBags, presetGenerators, instruments, instrumentBags,
         instrumentGenerators, samples;
+    std::size_t samplesAt = 0; // where the sample headers start in the list
 };
 
 // The records of the 'pdta' list, each kind the right size and present.
@@ -107,6 +108,7 @@ std::optional<Headers> headersIn(const std::vector<uint8_t>& list) {
                     return std::nullopt;
                 }
                 *kind.into = Records{&list[at + 8], bytes / kind.size, kind.size};
+                h.samplesAt = kind.into == &h.samples ? at + 8 : h.samplesAt;
             }
         }
         at += 8 + bytes + (bytes & 1);
@@ -194,6 +196,7 @@ std::optional<SoundfontSamples> soundfontSamples(const std::string& path,
     }
     SoundfontSamples result;
     std::vector<uint8_t> presetData;
+    uint64_t presetDataAt = 0;
     for (uint64_t at = 12; at + 12 <= fileSize;) {
         uint8_t head[12];
         if (!file.read(at, head, 12)) {
@@ -218,6 +221,7 @@ std::optional<SoundfontSamples> soundfontSamples(const std::string& path,
             }
         } else if (std::memcmp(head, "LIST", 4) == 0 && std::memcmp(head + 8, "pdta", 4) == 0) {
             presetData.resize(std::size_t(bytes));
+            presetDataAt = at + 8;
             if (!file.read(at + 8, presetData.data(), presetData.size())) {
                 return std::nullopt;
             }
@@ -251,6 +255,19 @@ std::optional<SoundfontSamples> soundfontSamples(const std::string& path,
         }
     }
 
+    std::vector<bool> played(h.samples.count, false);
+    for (const auto& sample : samples) {
+        played[sample.first] = true;
+    }
+    for (std::size_t s = 0; s + 1 < h.samples.count; ++s) {
+        if (!played[s]) {
+            SoundfontSamples::Patch patch{presetDataAt + h.samplesAt + s * SAMPLE_HEADER + 28, {}};
+            std::copy_n(h.samples[s] + 20, 4, patch.bytes.begin()); // its start
+            std::copy_n(h.samples[s] + 20, 4, patch.bytes.begin() + 4);
+            result.emptyLoops.push_back(patch);
+        }
+    }
+
     const uint64_t points = result.dataBytes / 2;
     std::vector<SoundfontSamples::Range> ranges;
     for (const auto& [s, reach] : samples) {
@@ -276,6 +293,19 @@ std::optional<SoundfontSamples> soundfontSamples(const std::string& path,
         }
     }
     return result;
+}
+
+void SoundfontSamples::patch(uint64_t first, uint8_t* bytes, uint64_t count) const {
+    const uint64_t end = first + count;
+    auto p = std::lower_bound(emptyLoops.begin(), emptyLoops.end(), first,
+                              [](const Patch& patch, uint64_t at) { return patch.at + 8 <= at; });
+    for (; p != emptyLoops.end() && p->at < end; ++p) {
+        for (uint64_t i = 0; i < 8; ++i) {
+            if (p->at + i >= first && p->at + i < end) {
+                bytes[p->at + i - first] = p->bytes[i];
+            }
+        }
+    }
 }
 
 } // namespace host::sound

@@ -5,6 +5,7 @@
 // 140 MB.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -26,6 +27,18 @@ struct SoundfontSamples {
         bool operator==(const Range&) const = default;
     };
     std::vector<Range> needed;
+    // New bytes for the loop fields of every sample header the programs do
+    // not play, each loop made empty at its sample's start: the synthesizer
+    // looks through every sample's loop as it loads the file, and need not
+    // look through loops it will never play (in memory never read in).
+    // Sorted by where they go in the file.
+    struct Patch {
+        uint64_t at;
+        std::array<uint8_t, 8> bytes;
+    };
+    std::vector<Patch> emptyLoops;
+    // Puts the patches that fall within file bytes [first, first + count) into them.
+    void patch(uint64_t first, uint8_t* bytes, uint64_t count) const;
 };
 
 // The samples of these programs of bank 0 in the SoundFont at path; nothing

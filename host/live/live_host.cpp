@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,10 +45,15 @@ int playLive(const app::Options& options, const app::ShowEntry& show) {
     std::vector<std::string> warnings;
 
     // A SoundFont that cannot be had is a bad command line: said before
-    // anything else happens.
+    // anything else happens. It loads while SDL connects to the display (each
+    // takes some 50 ms); the window, when the show opens it, counts that
+    // connection up, and it closes after the window.
     std::string soundError;
-    std::unique_ptr<sound::SoundChain> chain =
-        sound::SoundChain::open(options, sound::SAMPLE_RATE_HZ, soundError);
+    auto loading = std::async(std::launch::async, [&] {
+        return sound::SoundChain::open(options, sound::SAMPLE_RATE_HZ, soundError);
+    });
+    const std::unique_ptr<VideoSystem> display = VideoSystem::start();
+    std::unique_ptr<sound::SoundChain> chain = loading.get();
     if (!chain) {
         std::fprintf(stderr, "show: %s\n", soundError.c_str());
         return app::EXIT_USAGE;

@@ -39,6 +39,9 @@ int playLive(const app::Options& options, const app::ShowEntry& show) {
     // SIGHUP, SIGINT, SIGQUIT and SIGTERM are ours to turn into an orderly end.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     VideoSystem::setHints();
+    // This thread presents the frames: ahead of the machine's ordinary work,
+    // where the system allows it (as SDL puts its audio thread further ahead).
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     app::StopSignals signals;
     // Told only once the show is on screen, so a start-up that ends at once
     // (no font, no memory) prints the show's own line and nothing else.

@@ -106,45 +106,51 @@ struct CrtGlPresenter::Gl {
         return t;
     }
 
+    // Whether a shader compiled or a program linked; if not, it is deleted
+    // and reason has the driver's words.
+    template <typename GetStatus, typename GetLog, typename Delete>
+    static bool built(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog,
+                      Delete remove, const char* step, std::string& reason) {
+        GLint ok = GL_FALSE;
+        getStatus(object, status, &ok);
+        if (ok == GL_TRUE) {
+            return true;
+        }
+        char log[512] = {};
+        getLog(object, sizeof log, nullptr, log);
+        reason = std::string("the CRT shader does not ") + step + ": " + log;
+        remove(object);
+        return false;
+    }
+
     // The shader, or 0 and the compiler's words.
     GLuint compile(GLenum kind, const std::string& source, std::string& reason) const {
         const GLuint shader = CreateShader(kind);
         const GLchar* text = source.c_str();
         ShaderSource(shader, 1, &text, nullptr);
         CompileShader(shader);
-        GLint ok = GL_FALSE;
-        GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        if (ok != GL_TRUE) {
-            char log[512] = {};
-            GetShaderInfoLog(shader, sizeof log, nullptr, log);
-            reason = std::string("the CRT shader does not compile: ") + log;
-            DeleteShader(shader);
-            return 0;
-        }
-        return shader;
+        return built(shader, GL_COMPILE_STATUS, GetShaderiv, GetShaderInfoLog, DeleteShader,
+                     "compile", reason)
+                   ? shader
+                   : 0;
     }
 
-    // The program of the two shaders (deleted either way), or 0 and the linker's words.
+    // The program of the two shaders (the fragment shader deleted either
+    // way), or 0 and the linker's words.
     GLuint link(GLuint vertex, GLuint fragment, std::string& reason) const {
         const GLuint program = CreateProgram();
         AttachShader(program, vertex);
         AttachShader(program, fragment);
         LinkProgram(program);
         DeleteShader(fragment);
-        GLint linked = GL_FALSE;
-        GetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (linked != GL_TRUE) {
-            char log[512] = {};
-            GetProgramInfoLog(program, sizeof log, nullptr, log);
-            reason = std::string("the CRT shader does not link: ") + log;
-            DeleteProgram(program);
-            return 0;
-        }
-        return program;
+        return built(program, GL_LINK_STATUS, GetProgramiv, GetProgramInfoLog, DeleteProgram,
+                     "link", reason)
+                   ? program
+                   : 0;
     }
 
     // A texture to draw the softened lines into, the framebuffer's only
-    // target: 0 when it cannot be drawn into.
+    // target: false when it cannot be drawn into.
     bool target(GLuint framebuffer, GLuint texture) const {
         BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -23,10 +24,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
                 const std::string name = run.benchmark_name();
-                if (seconds_.find(name) == seconds_.end()) {
+                const double seconds =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+                // Of repetitions, the fastest: what the code does when the
+                // machine's other work leaves it alone.
+                const auto known = seconds_.find(name);
+                if (known == seconds_.end()) {
                     order_.push_back(name);
+                    seconds_[name] = seconds;
+                } else {
+                    known->second = std::min(known->second, seconds);
                 }
-                seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
             }
         }
     }

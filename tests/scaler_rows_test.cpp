@@ -62,6 +62,26 @@ TEST(ScalerRows, VectorLookUpsAndBlendsAreThePlainOnesByteForByte) {
     }
 }
 
+TEST(ScalerRows, VectorScalingAcrossIsThePlainOneByteForByte) {
+    if (!cpu::hasAvx512Bytes()) {
+        GTEST_SKIP() << "no byte vectors on this processor";
+    }
+    reference::TestRandom random(17);
+    std::vector<uint32_t> colours = randomPixels(random, scaler::ACROSS_ROW);
+    // Fractional widths from just over the source's to six times it, and
+    // whole ones, where every tap is nearest.
+    for (int width : {321, 333, 500, 1366, 1440, 1919, 640, 1920}) {
+        SCOPED_TRACE(width);
+        const scaler::Across across = scaler::across(SharpScaler::taps(320, width));
+        std::vector<uint32_t> plain(static_cast<std::size_t>(width) + 1, 0x5A5A5A5Au),
+            vector = plain;
+        scaler::scaleAcrossPlain(colours.data(), across, plain.data());
+        scaler::scaleAcrossVector(colours.data(), across, vector.data());
+        ASSERT_EQ(vector, plain);
+        ASSERT_EQ(vector.back(), 0x5A5A5A5Au) << "past the row";
+    }
+}
+
 TEST(ScalerRows, BlendsEachChannelAsTheWeightSays) {
     const std::vector<uint32_t> a{0xFF000000u, 0x00FF8040u}, b{0x00FFFFFFu, 0xFF00FF00u};
     std::vector<uint32_t> out(2);

@@ -3,6 +3,8 @@
 
 #include "host/picture/cpu_features.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -53,6 +55,48 @@ void scaler::blendRowPlain(const uint32_t* a, const uint32_t* b, int count, uint
     const int bytes = count * 4;
     for (int i = 0; i < bytes; ++i) {
         ob[i] = uint8_t((ab[i] * keep + bb[i] * w) >> 8);
+    }
+}
+
+scaler::Across scaler::across(const std::vector<Tap>& taps) {
+    Across a;
+    a.taps = taps;
+    const int width = int(taps.size());
+    const int padded = (width + 15) / 16 * 16;
+    a.blockStart.resize(std::size_t(padded / 16));
+    for (auto* v : {&a.first, &a.second, &a.weight}) {
+        v->resize(std::size_t(padded));
+    }
+    for (int x = 0; x < padded; ++x) {
+        const Tap& t = taps[std::size_t(std::min(x, width - 1))];
+        const uint16_t start = taps[std::size_t(x - x % 16)].first;
+        a.blockStart[std::size_t(x / 16)] = start;
+        a.first[std::size_t(x)] = t.first - start;
+        a.second[std::size_t(x)] = t.second - start;
+        a.weight[std::size_t(x)] = t.weight;
+        a.windowsFit = a.windowsFit && t.second - start < 32;
+    }
+    return a;
+}
+
+void scaler::scaleAcross(const uint32_t* colours, const Across& across, uint32_t* out) {
+    if (cpu::hasAvx512Bytes() && across.windowsFit) {
+        scaleAcrossVector(colours, across, out);
+    } else {
+        scaleAcrossPlain(colours, across, out);
+    }
+}
+
+void scaler::scaleAcrossPlain(const uint32_t* colours, const Across& across, uint32_t* out) {
+    const int width = int(across.taps.size());
+    for (int x = 0; x < width; ++x) {
+        const Tap& t = across.taps[std::size_t(x)];
+        const uint32_t a = colours[t.first];
+        if (t.weight == 0) {
+            out[x] = a;
+        } else {
+            blendRowPlain(&a, &colours[t.second], 1, t.weight, &out[x]);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace host::picture::scaler {
 
@@ -27,6 +28,34 @@ void blendRow(const uint32_t* a, const uint32_t* b, int count, uint32_t weight, 
 void blendRowPlain(const uint32_t* a, const uint32_t* b, int count, uint32_t weight, uint32_t* out);
 void blendRowVector(const uint32_t* a, const uint32_t* b, int count, uint32_t weight,
                     uint32_t* out);
+
+// Where an output pixel's colour comes from along one axis: from source
+// pixel first, mixed with weight/256 of source pixel second.
+struct Tap {
+    uint16_t first;
+    uint16_t second;
+    uint16_t weight;
+    bool operator==(const Tap&) const = default;
+};
+
+// A row's taps across as the vector form reads them, in blocks of 16
+// columns (the last padded with copies of the last column): each block's
+// first source pixel, and each column's two from there.
+struct Across {
+    std::vector<Tap> taps;
+    std::vector<uint16_t> blockStart;
+    std::vector<int32_t> first, second, weight;
+    // Every block's taps within 32 source pixels of its start.
+    bool windowsFit = true;
+};
+Across across(const std::vector<Tap>& taps);
+// Source pixels a row of colours scaled across must hold, for the vector form's reads.
+constexpr int ACROSS_ROW = 320 + 32;
+
+// A row of 320 colours scaled across through the taps.
+void scaleAcross(const uint32_t* colours, const Across& across, uint32_t* out);
+void scaleAcrossPlain(const uint32_t* colours, const Across& across, uint32_t* out);
+void scaleAcrossVector(const uint32_t* colours, const Across& across, uint32_t* out);
 
 // Each of count colours k times over (count a multiple of 4): a row enlarged
 // k times across.

@@ -4,6 +4,8 @@
 #include "host/picture/scaler_rows.h"
 #include "host/picture/x86_vectors.h"
 
+#include <algorithm>
+
 namespace host::picture {
 
 #if defined(__x86_64__)
@@ -84,7 +86,48 @@ BYTE_VECTORS void scaler::blendRowVector(const uint32_t* a, const uint32_t* b, i
     blendRowPlain(a + i, b + i, count - i, weight, out + i);
 }
 
+BYTE_VECTORS void scaler::scaleAcrossVector(const uint32_t* colours, const Across& across,
+                                            uint32_t* out) {
+    const int width = int(across.taps.size());
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i full = _mm512_set1_epi16(256);
+    for (int x = 0; x < width; x += 16) {
+        const uint32_t* window = colours + across.blockStart[std::size_t(x / 16)];
+        const __m512i low = _mm512_loadu_si512(window);
+        const __m512i high = _mm512_loadu_si512(window + 16);
+        const __m512i a =
+            _mm512_permutex2var_epi32(low, _mm512_loadu_si512(across.first.data() + x), high);
+        const __m512i b =
+            _mm512_permutex2var_epi32(low, _mm512_loadu_si512(across.second.data() + x), high);
+        // Each pixel's weight in the four 16-bit lanes its bytes widen to.
+        const __m512i w32 = _mm512_loadu_si512(across.weight.data() + x);
+        const __m512i w16 = _mm512_or_si512(w32, _mm512_slli_epi32(w32, 16));
+        auto half = [&](__m512i x8, __m512i y8, __m512i w) BYTE_VECTORS {
+            return _mm512_srli_epi16(
+                _mm512_add_epi16(_mm512_mullo_epi16(x8, _mm512_sub_epi16(full, w)),
+                                 _mm512_mullo_epi16(y8, w)),
+                8);
+        };
+        const __m512i lo = half(_mm512_unpacklo_epi8(a, zero), _mm512_unpacklo_epi8(b, zero),
+                                _mm512_unpacklo_epi32(w16, w16));
+        const __m512i hi = half(_mm512_unpackhi_epi8(a, zero), _mm512_unpackhi_epi8(b, zero),
+                                _mm512_unpackhi_epi32(w16, w16));
+        const __m512i pixels = _mm512_packus_epi16(lo, hi);
+        if (x + 16 <= width) {
+            _mm512_storeu_si512(out + x, pixels);
+        } else {
+            alignas(64) uint32_t last[16];
+            _mm512_store_si512(last, pixels);
+            std::copy(last, last + (width - x), out + x);
+        }
+    }
+}
+
 #else
+
+void scaler::scaleAcrossVector(const uint32_t* colours, const Across& across, uint32_t* out) {
+    scaleAcrossPlain(colours, across, out);
+}
 
 void scaler::colourRowVector(const uint8_t* indices, int count, const Palette& palette,
                              uint32_t* out) {

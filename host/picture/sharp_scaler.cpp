@@ -9,18 +9,6 @@
 
 namespace host::picture {
 
-namespace {
-
-// weight/256 of b into a, every 8-bit channel at once.
-inline uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
-    const uint32_t keep = 256 - weight;
-    const uint32_t oddBytes = ((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8;
-    const uint32_t evenBytes = ((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight;
-    return (oddBytes & 0x00FF00FFu) | (evenBytes & 0xFF00FF00u);
-}
-
-} // namespace
-
 std::vector<SharpScaler::Tap> SharpScaler::taps(int sourceSize, int outputSize) {
     // The whole-number enlargement first: source pixel s covers enlarged
     // pixels s*k .. s*k + k - 1.
@@ -49,11 +37,11 @@ std::vector<SharpScaler::Tap> SharpScaler::taps(int sourceSize, int outputSize) 
 }
 
 void SharpScaler::resize(int width, int height) {
-    columns_ = taps(PICTURE_WIDTH, width);
+    columns_ = scaler::across(taps(PICTURE_WIDTH, width));
     rows_ = taps(PICTURE_HEIGHT, height);
     wholeWidth_ = width > 0 && width % PICTURE_WIDTH == 0 ? width / PICTURE_WIDTH : 0;
     for (auto& row : colourRows_.row) {
-        row.assign(PICTURE_WIDTH, 0);
+        row.assign(scaler::ACROSS_ROW, 0);
     }
     for (auto& row : scaledRows_.row) {
         row.assign(wholeWidth_ != 0 ? 0 : std::size_t(std::max(0, width)), 0);
@@ -88,13 +76,7 @@ const uint32_t* SharpScaler::scaledRow(int sourceRow, const uint8_t* memory) {
     bool made = false;
     uint32_t* out = scaledRows_.take(sourceRow, made);
     if (made) {
-        const uint32_t* from = colourRow(sourceRow, memory);
-        const Tap* tap = columns_.data();
-        const int width = int(columns_.size());
-        for (int x = 0; x < width; ++x) {
-            const uint32_t a = from[tap[x].first];
-            out[x] = tap[x].weight == 0 ? a : mix(a, from[tap[x].second], tap[x].weight);
-        }
+        scaler::scaleAcross(colourRow(sourceRow, memory), columns_, out);
     }
     return out;
 }
@@ -105,7 +87,7 @@ void SharpScaler::scale(const uint8_t* memory, const std::array<uint32_t, 256>& 
     palette_.set(colours);
     colourRows_.source = {-1, -1};
     scaledRows_.source = {-1, -1};
-    const int width = int(columns_.size());
+    const int width = int(columns_.taps.size());
     for (const Tap& tap : rows_) {
         if (wholeWidth_ != 0) {
             // Mixed at the source's width, then widened: each pixel is

@@ -17,7 +17,7 @@ class SharpScaler {
   public:
     // The output area; tables are made here, never while scaling.
     void resize(int width, int height);
-    int width() const { return int(columns_.size()); }
+    int width() const { return int(columns_.taps.size()); }
     int height() const { return int(rows_.size()); }
 
     // Writes the area from display memory, each index through colours (pixel
@@ -25,14 +25,7 @@ class SharpScaler {
     void scale(const uint8_t* memory, const std::array<uint32_t, 256>& colours, uint32_t* out,
                int pitchPixels);
 
-    // Where an output pixel's colour comes from along one axis: from source
-    // pixel first, mixed with weight/256 of source pixel second.
-    struct Tap {
-        uint16_t first;
-        uint16_t second;
-        uint16_t weight;
-        bool operator==(const Tap&) const = default;
-    };
+    using Tap = scaler::Tap;
     static std::vector<Tap> taps(int sourceSize, int outputSize);
 
   private:
@@ -42,7 +35,7 @@ class SharpScaler {
     const uint32_t* colourRow(int sourceRow, const uint8_t* memory);
     const uint32_t* scaledRow(int sourceRow, const uint8_t* memory);
 
-    std::vector<Tap> columns_;
+    scaler::Across columns_;
     std::vector<Tap> rows_;
     // Width over 320 when whole, else 0.
     int wholeWidth_ = 0;

@@ -22,6 +22,7 @@ set -eu
 
 BUILD=$1
 WORK=$2
+case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
 SECONDS_EACH=${MATRIX_SECONDS:-30}
 SHOW=$BUILD/show
 CAPTURE_BENCH=$BUILD/bench/capture/capture_bench
@@ -135,7 +136,7 @@ function verdict(ok) { return ok ? "met" : "**missed**" }
 function row(figure, value, goal, ok) {
     printf "| %s | %s | %s | %s |\n", figure, value, goal, goal == "" ? "" : verdict(ok)
 }
-# The last line of a file: /usr/bin/time writes the command's end before it.
+# The last line of a file: /usr/bin/time writes how the command ended before it.
 function lastLine(file,    line, last) { last = ""; while ((getline line <file) > 0) last = line; close(file); return last }
 FNR == 1 { run = FILENAME; sub(/.*\//, "", run); sub(/\.txt$/, "", run); names[++count] = run }
 / s wall, / { wall[run] = $3; cpu[run] = $6 }

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
@@ -74,6 +75,12 @@ class LiveFaults : public PrivateDisplayTest {
     }
 
     bool pictureShown(ChildProcess& child) { return waitForStandinPicture(*client_, child) != 0; }
+
+    // How many key events the stand-in said it took, or -1.
+    static long keyEventsTaken(const std::string& output) {
+        const std::size_t at = output.find("standin: ");
+        return at == std::string::npos ? -1 : std::stol(output.substr(at + 9));
+    }
 
     TempDir dir_;
     std::chrono::steady_clock::time_point started_;
@@ -193,5 +200,36 @@ TEST_F(LiveFaults, StopSignalsEndTheShowAsEscWouldThenTellBySignal) {
         // The stand-in ran to its own end after the one Esc the host gave it:
         // timer removed, music reset, text mode back.
         EXPECT_EQ(child->output(), "standin: 1 key events\n");
+    }
+}
+
+TEST_F(LiveFaults, AQuitAfterAFloodOfKeysEndsTheShowAtOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(XClient&, Window, pid_t)> quit;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"SIGTERM", [](XClient&, Window, pid_t pid) { kill(pid, SIGTERM); }, 128 + SIGTERM},
+        {"the window closed", [](XClient& x, Window w, pid_t) { x.askToClose(w); }, 0},
+        {"Esc", [](XClient& x, Window w, pid_t) { x.pressAndRelease(w, XK_Escape); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto child = start({"--no-midi-device"}, {});
+        const Window w = waitForStandinPicture(*client_, *child);
+        ASSERT_NE(w, 0u) << child->output();
+        // A thousand taps of the space bar, far more than a frame a key
+        // could take in a minute.
+        for (int i = 0; i < 1000; ++i) {
+            client_->pressAndRelease(w, XK_space);
+        }
+        c.quit(*client_, w, child->pid());
+        // Without a keyboard's limit the quit would wait behind 2,000 key
+        // events, a byte a frame: 66 s.
+        ASSERT_EQ(child->wait(10s), std::optional<int>(c.code)) << child->output();
+        const long taken = keyEventsTaken(child->output());
+        EXPECT_GE(taken, 1) << child->output();
+        EXPECT_LT(taken, 200) << child->output();
     }
 }

@@ -33,7 +33,9 @@ struct Played {
     sound::TickSchedule schedule;        // where the last tick ended
 };
 
-// Hands the scripted keys to the keyboard controller, each before its frame polls.
+// Hands the scripted keys to the keyboard controller, each before its frame
+// polls. What the keyboard's buffer has no room for is dropped, as a
+// keyboard drops it, and told once the show has run.
 class KeyScript {
   public:
     explicit KeyScript(std::vector<app::ScriptedKey> keys) : keys_(std::move(keys)) {
@@ -42,15 +44,27 @@ class KeyScript {
     }
     void frameBegins(uint32_t frame, platform::KeyboardController& keyboard) {
         for (; next_ < keys_.size() && keys_[next_].frame <= frame; ++next_) {
-            if (keys_[next_].frame == frame) {
-                keyboard.keyEvent(keys_[next_].code);
+            if (keys_[next_].frame == frame && !keyboard.keyEvent(keys_[next_].code)) {
+                if (dropped_++ == 0) {
+                    firstDropped_ = frame;
+                }
             }
+        }
+    }
+    void tellDropped() const {
+        if (dropped_ > 0) {
+            std::fprintf(stderr,
+                         "show: --keys sends more keys at once than the keyboard holds (%zu): "
+                         "%u were dropped, the first at frame %u\n",
+                         platform::KeyboardController::BUFFER_BYTES, dropped_, firstDropped_);
         }
     }
 
   private:
     std::vector<app::ScriptedKey> keys_;
     std::size_t next_ = 0;
+    uint32_t dropped_ = 0;
+    uint32_t firstDropped_ = 0;
 };
 
 // Plays show on a fresh machine in virtual time, every frame, chip write and
@@ -99,6 +113,7 @@ void play(const app::Options& options, const app::ShowEntry& show, sound::SoundC
 
     resetShow();
     summary.exitCode = show();
+    keys.tellDropped();
     // A stop asked for before the first tick is still a stop.
     app::throwIfStopped();
     summary.ticks = ticks.ticks();

@@ -19,6 +19,8 @@
 #include <functional>
 #include <map>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -53,11 +55,13 @@ Contents contents(const fs::path& folder) {
     return all;
 }
 
+// Every entry's name, sorted; nothing is opened (a FIFO among them would wait).
 std::vector<std::string> names(const fs::path& folder) {
     std::vector<std::string> all;
-    for (const auto& [name, content] : contents(folder)) {
-        all.push_back(name);
+    for (const auto& e : fs::directory_iterator(folder)) {
+        all.push_back(e.path().filename().string());
     }
+    std::sort(all.begin(), all.end());
     return all;
 }
 
@@ -301,6 +305,56 @@ TEST(CaptureFolderFaults, AVideoThatCannotBeMadeIsToldFirstAndKeepsTheOlderCaptu
         expected.erase("output.txt");
         EXPECT_EQ(scratchAfter.size(), expected.size());
         EXPECT_TRUE(fs::is_empty(scratch.path() / "afolder"));
+    }
+}
+
+TEST(CaptureFolderFaults, AVideoAtADeviceAFifoOrALinkIsRefusedBeforeAnyWork) {
+    if (!haveFfmpeg()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path&)> plant; // false: cannot be made here
+        const char* kind;
+    };
+    const std::vector<Case> cases = {
+        {"null",
+         [](const fs::path& at) { return mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         "a device"},
+        {"v.mp4", [](const fs::path& at) { return mkfifo(at.c_str(), 0644) == 0; }, "a FIFO"},
+        {"stdout",
+         [](const fs::path& at) {
+             fs::create_symlink("/proc/self/fd/1", at);
+             return true;
+         },
+         "a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        const fs::path out = scratch.path() / "out";
+        plantOldCapture(out, 0);
+        const Contents before = contents(out);
+        const fs::path d = scratch.path() / "d";
+        fs::create_directories(d);
+        if (!c.plant(d / c.name)) {
+            std::cout << "[ NOTE     ] " << c.kind << " cannot be made here: left out\n";
+            continue;
+        }
+        struct stat planted {};
+        ASSERT_EQ(lstat((d / c.name).c_str(), &planted), 0);
+        const std::string video = std::string("d/") + c.name;
+        auto show = scratch.start(
+            {"--capture", "out", "--no-audio", "--video-scale", "1", "--video", video});
+        ASSERT_EQ(show->wait(60s), std::optional<int>(app::EXIT_OUTPUT_FAILED)) << show->output();
+        EXPECT_EQ(show->output(), "show: cannot write the video to " + video + ": it is " + c.kind +
+                                      ", not a regular file\n");
+        struct stat after {};
+        ASSERT_EQ(lstat((d / c.name).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, planted.st_ino);
+        EXPECT_EQ(after.st_mode, planted.st_mode);
+        EXPECT_EQ(names(d), std::vector<std::string>{c.name}); // no temporary left
+        EXPECT_EQ(contents(out), before);
     }
 }
 

@@ -52,7 +52,63 @@ int OutputFolder::createTemporary(const std::string& name, std::string& temporar
     throwFileError("create", shown(name), EEXIST);
 }
 
+namespace {
+
+// Throws OutputError "cannot <action> <shown>: ..." for what the mode says
+// is not a regular file.
+void refuseUnlessRegular(mode_t mode, const char* action, const std::string& shown) {
+    if (S_ISREG(mode)) {
+        return;
+    }
+    if (S_ISDIR(mode)) {
+        throwFileError(action, shown, EISDIR);
+    }
+    const char* kind = S_ISLNK(mode)                    ? "a symbolic link"
+                       : S_ISFIFO(mode)                 ? "a FIFO"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                                                        : "something else";
+    throw OutputError(std::string("cannot ") + action + " " + shown + ": it is " + kind +
+                      ", not a regular file");
+}
+
+} // namespace
+
+void OutputFolder::checkReplaceable(const std::string& name, const char* action,
+                                    const std::string& shownAs) const {
+    struct stat st {};
+    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        refuseUnlessRegular(st.st_mode, action, shownAs);
+    }
+}
+
 void OutputFolder::rename(const std::string& from, const std::string& to) const {
+    constexpr const char* ACTION = "replace";
+    if (::renameat2(fd_, from.c_str(), fd_, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    int error = errno;
+    if (error == EEXIST) {
+        // Swapped rather than replaced, so what was there can be looked at
+        // with no moment in which the name is missing, and put back unless
+        // it was a regular file.
+        if (::renameat2(fd_, from.c_str(), fd_, to.c_str(), RENAME_EXCHANGE) == 0) {
+            struct stat st {};
+            const bool looked = ::fstatat(fd_, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+            if (looked && S_ISREG(st.st_mode)) {
+                ::unlinkat(fd_, from.c_str(), 0); // the old file, under the temporary's name
+                return;
+            }
+            ::renameat2(fd_, from.c_str(), fd_, to.c_str(), RENAME_EXCHANGE);
+            refuseUnlessRegular(looked ? st.st_mode : S_IFSOCK, ACTION, shown(to));
+        }
+        error = errno;
+    }
+    if (error != EINVAL && error != ENOSYS) {
+        throwFileError("rename a temporary file to", shown(to), error);
+    }
+    // A file system that cannot swap names: looked at just before instead.
+    checkReplaceable(to, ACTION, shown(to));
     if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) {
         throwFileError("rename a temporary file to", shown(to), errno);
     }

@@ -30,8 +30,15 @@ class OutputFolder {
     // and gives its name; throws OutputError naming name.
     int createTemporary(const std::string& name, std::string& temporary,
                         const std::string& suffix = "") const;
-    // Gives the temporary from the name to; throws OutputError naming to.
+    // Gives the temporary from the name to, in place of a regular file of
+    // that name but of nothing else: a device, a FIFO, a link or a folder
+    // there (even one put there a moment ago) is left as it was and
+    // OutputError says what it is.
     void rename(const std::string& from, const std::string& to) const;
+    // Throws OutputError "cannot <action> <shownAs>: ..." unless the name is
+    // free or a regular file, so a run finds out before any work.
+    void checkReplaceable(const std::string& name, const char* action,
+                          const std::string& shownAs) const;
     // Gives the temporary the name to as well, unless to is taken: false
     // then; throws OutputError naming to for any other failure.
     bool link(const std::string& from, const std::string& to) const;

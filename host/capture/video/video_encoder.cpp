@@ -82,12 +82,12 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoSetting
     folder_ = std::make_unique<files::OutputFolder>(
         file.has_parent_path() ? file.parent_path() : ".", "write the video into");
     name_ = file.filename().string();
-    struct stat st {};
-    if (name_.empty() || name_ == "." || name_ == ".." ||
-        (::fstatat(folder_->fd(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISDIR(st.st_mode))) {
+    if (name_.empty() || name_ == "." || name_ == "..") {
         files::throwFileError("write the video to", file.string(), EISDIR);
     }
+    // A device, a FIFO or a link at the name is refused now, and never
+    // replaced later (OutputFolder::rename).
+    folder_->checkReplaceable(name_, "write the video to", file.string());
     fd_ = folder_->createTemporary(name_, temporary_, file.extension().string());
 }
 

@@ -221,6 +221,9 @@ int runCapture(const app::Options& options, std::unique_ptr<sound::SoundChain> c
     app::StopSignals signals;
     try {
         return capture(options, *chain, show);
+    } catch (const files::FolderInUse& e) {
+        std::fprintf(stderr, "show: %s\n", app::oneLine(e.what()).c_str());
+        return app::EXIT_FOLDER_IN_USE;
     } catch (const files::OutputError& e) {
         std::fprintf(stderr, "show: %s\n", app::oneLine(e.what()).c_str());
         return app::EXIT_OUTPUT_FAILED;

@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/files/output_folder.h"
 
+#include "host/files/file_kind.h"
+#include "host/files/lock_holder.h"
 #include "host/files/output_error.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace host::files {
 
-OutputFolder::OutputFolder(const std::filesystem::path& dir, const char* action) : path_(dir) {
+OutputFolder::OutputFolder(const std::filesystem::path& dir, const char* action)
+    : path_(dir), action_(action) {
     fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) {
         throwFileError(action, dir.string(), errno);
@@ -22,6 +26,22 @@ OutputFolder::OutputFolder(const std::filesystem::path& dir, const char* action)
 
 OutputFolder::~OutputFolder() {
     ::close(fd_);
+}
+
+bool OutputFolder::lock() {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        locked_ = true;
+        return true;
+    }
+    if (errno != EWOULDBLOCK) {
+        return false; // no locks here: the run goes on without
+    }
+    struct stat st {};
+    const long holder = ::fstat(fd_, &st) == 0 ? flockHolder(st.st_dev, st.st_ino) : 0;
+    throw FolderInUse("cannot " + action_ + " " + path_.string() + ": " +
+                          (holder > 0 ? "process " + std::to_string(holder) : "another process") +
+                          " is writing to it",
+                      holder);
 }
 
 std::string OutputFolder::randomToken() {
@@ -57,19 +77,10 @@ namespace {
 // Throws OutputError "cannot <action> <shown>: ..." for what the mode says
 // is not a regular file.
 void refuseUnlessRegular(mode_t mode, const char* action, const std::string& shown) {
-    if (S_ISREG(mode)) {
-        return;
+    if (!S_ISREG(mode)) {
+        throw OutputError(std::string("cannot ") + action + " " + shown + ": " +
+                          notARegularFile(mode));
     }
-    if (S_ISDIR(mode)) {
-        throwFileError(action, shown, EISDIR);
-    }
-    const char* kind = S_ISLNK(mode)                    ? "a symbolic link"
-                       : S_ISFIFO(mode)                 ? "a FIFO"
-                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                       : S_ISSOCK(mode)                 ? "a socket"
-                                                        : "something else";
-    throw OutputError(std::string("cannot ") + action + " " + shown + ": it is " + kind +
-                      ", not a regular file");
 }
 
 } // namespace
@@ -79,6 +90,23 @@ void OutputFolder::checkReplaceable(const std::string& name, const char* action,
     struct stat st {};
     if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         refuseUnlessRegular(st.st_mode, action, shownAs);
+    }
+}
+
+int OutputFolder::createHeldTemporary(const std::string& name, std::string& temporary,
+                                      const std::string& suffix) const {
+    for (;;) {
+        const int fd = createTemporary(name, temporary, suffix);
+        struct stat held {};
+        struct stat named {};
+        // A cleaner may have taken it in the moment before the lock: then
+        // it is gone from the folder, and another is made.
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
+            ::fstatat(fd_, temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+            return fd;
+        }
+        ::close(fd);
     }
 }
 

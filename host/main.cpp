@@ -6,6 +6,7 @@
 #include "host/app/outside_text.h"
 #include "host/app/standard_streams.h"
 #include "host/capture/capture_host.h"
+#include "host/files/input_file.h"
 #include "host/live/live_host.h"
 #include "host/version.h"
 #include "show/show.h"
@@ -20,8 +21,8 @@ namespace {
 int print(const std::string& text, const char* what) {
     std::fputs(text.c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "show: cannot write the %s to standard output: %s\n", what,
-                     std::strerror(errno));
+        host::app::tell(std::string("show: cannot write the ") + what +
+                        " to standard output: " + std::strerror(errno));
         return host::app::EXIT_OUTPUT_FAILED;
     }
     return 0;
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
     app::Options options;
     std::string error;
     if (!app::parseCommandLine(argc, argv, options, error)) {
-        std::fprintf(stderr, "show: %s (see show --help)\n", app::oneLine(error).c_str());
+        app::tell("show: " + error + " (see show --help)");
         return app::EXIT_USAGE;
     }
     if (options.help) {
@@ -49,10 +50,18 @@ int main(int argc, char** argv) {
     options.dataDir = data.folder.string();
     const int status = options.captureDir.empty() ? live::runLive(options, showMain)
                                                   : capture::runCapture(options, showMain);
-    if (!data.found && status == EXIT_NO_FONT) {
-        // After the show's own line on standard output, the host's hint.
+    if (status == EXIT_NO_FONT) {
+        // After the show's own line on standard output, the host's hint: where
+        // it looked, or why the font it found could not be read.
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", app::fontNotFoundHint(data).c_str());
+        files::InputFile font;
+        std::string reason;
+        const std::filesystem::path path = data.folder / "8x8.fnt";
+        if (!data.found) {
+            app::tell(app::fontNotFoundHint(data));
+        } else if (!font.open(path, reason)) {
+            app::tell("show: cannot read " + path.string() + ": " + reason);
+        }
     }
     return status;
 }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -114,4 +117,43 @@ TEST(CommandLineProcess, FontsheetIntoAFolderItCannotMakeSaysSoInOneLine) {
     const Streams r = run(FONTSHEET_BINARY, std::string(SOURCE_DIR) + "/data /proc/nope");
     EXPECT_EQ(r.status, 73);
     EXPECT_EQ(r.err, "fontsheet: cannot make the folder /proc/nope: No such file or directory\n");
+}
+
+TEST(CommandLineProcess, ToolsReadOnlyRegularFilesNoLargerThanWhatTheyRead) {
+    const std::string source = std::string(SOURCE_DIR) + "/data/8x8-font.txt";
+    const std::string big = testing::TempDir() + "tools-big-song.txt";
+    std::ofstream(big) << "x";
+    std::filesystem::resize_file(big, uintmax_t{2} << 20); // sparse, larger than any song
+    const std::string fifo = testing::TempDir() + "tools-fifo";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const struct {
+        const char* program;
+        std::string arguments;
+        std::string says;
+    } cases[] = {
+        {SONGC_BINARY, "check /dev/zero",
+         "songc: cannot read /dev/zero: it is a device, not a regular file\n"},
+        {SONGC_BINARY, "check " + std::string(SOURCE_DIR) + "/music",
+         "songc: cannot read " + std::string(SOURCE_DIR) + "/music: Is a directory\n"},
+        {SONGC_BINARY, "check " + big, "songc: cannot read " + big + ": it is larger than 1 MiB\n"},
+        {SONGC_BINARY, "check " + fifo,
+         "songc: cannot read " + fifo + ": it is a FIFO, not a regular file\n"},
+        {FONTC_BINARY, "--check " + source + " /dev/zero",
+         "fontc: cannot read /dev/zero: it is a device, not a regular file\n"},
+        {FONTC_BINARY, "--check " + source + " " + fifo,
+         "fontc: cannot read " + fifo + ": it is a FIFO, not a regular file\n"},
+        {FONTC_BINARY, "--check /tmp " + std::string(SOURCE_DIR) + "/data/8x8.fnt",
+         "fontc: cannot read /tmp: Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        // Neither waits on a FIFO nor reads an endless file to the end.
+        const Streams r = run("timeout 20 " + std::string(c.program), c.arguments);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.status, 124) << "still reading after 20 s";
+        EXPECT_EQ(r.err, c.says);
+    }
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(big);
 }

@@ -270,3 +270,24 @@ TEST(SoundChain, TheDefaultSoundFontMissingLeavesTheFmChipWithAWarningAChosenOne
     ASSERT_TRUE(chain) << error;
     EXPECT_FALSE(chain->fm()) << "no emulator without sound";
 }
+
+TEST(SoundChain, TheWarningSuggestsInstallingOnlyWhenTheDefaultSoundFontIsMissing) {
+    TempDir dir;
+    dir.write("refused.sf2", {'n', 'o', 't', ' ', 'o', 'n', 'e'});
+    const struct {
+        std::string file;
+        bool install;
+    } cases[] = {{"/nonexistent/GM.sf2", true}, {(dir.path() / "refused.sf2").string(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        app::Options options;
+        options.sound = app::Sound::Both;
+        std::string error;
+        auto chain = sound::SoundChain::open(options, RATE, error, c.file);
+        ASSERT_TRUE(chain) << error;
+        const std::string& warning = chain->warning();
+        EXPECT_EQ(warning.find("install fluid-soundfont-gm") != std::string::npos, c.install)
+            << warning;
+        EXPECT_NE(warning.find("--soundfont FILE"), std::string::npos) << warning;
+    }
+}

@@ -195,3 +195,54 @@ TEST(StartFaults, HelpAndVersionToAFullDeviceFailWithOneLine) {
                                       " to standard output: No space left on device\n");
     }
 }
+
+TEST(StartFaults, AFontThatCannotBeHadSaysWhyInOneLineLiveAndInCapture) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args; // before the host's own
+        std::function<void(const fs::path&)> plant;
+        bool asNobody;
+        std::string hint; // the host's line after the show's own
+    };
+    const std::vector<Case> cases = {
+        {"a font nobody may read",
+         {"--data", "."},
+         [](const fs::path& at) {
+             fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", at / "8x8.fnt");
+             fs::permissions(at / "8x8.fnt", fs::perms::owner_write);
+         },
+         true,
+         "show: cannot read ./8x8.fnt: Permission denied\n"},
+        {"a line end and an escape in --data",
+         {"--data", "odd\n\x1b[31m"},
+         [](const fs::path&) {},
+         false,
+         "show: no 8x8.fnt in odd\\n\\x1B[31m (--data DIR names the folder that holds "
+         "it)\n"},
+    };
+    for (const Case& c : cases) {
+        for (const bool capture : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (capture ? ", captured" : ", live"));
+            Scratch scratch(false);
+            fs::permissions(scratch.path(), fs::perms::all);
+            c.plant(scratch.path());
+            fs::create_directories(scratch.path() / "out");
+            fs::permissions(scratch.path() / "out", fs::perms::all);
+            std::vector<std::string> args = c.args;
+            if (capture) {
+                args.insert(args.end(), {"--capture", "out"});
+            } else {
+                args.push_back("--no-midi-device");
+            }
+            const bool asNobody = c.asNobody;
+            auto show = scratch.start(args, [asNobody] {
+                if (asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+                    _exit(125);
+                }
+            });
+            ASSERT_EQ(show->wait(20s), std::optional<int>(EXIT_NO_FONT)) << show->output();
+            EXPECT_EQ(show->output(),
+                      "Font file not found\n" + (capture ? NOTHING_WRITTEN : "") + c.hint);
+        }
+    }
+}

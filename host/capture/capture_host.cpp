@@ -53,10 +53,10 @@ class KeyScript {
     }
     void tellDropped() const {
         if (dropped_ > 0) {
-            std::fprintf(stderr,
-                         "show: --keys sends more keys at once than the keyboard holds (%zu): "
-                         "%u were dropped, the first at frame %u\n",
-                         platform::KeyboardController::BUFFER_BYTES, dropped_, firstDropped_);
+            app::tell("show: --keys sends more keys at once than the keyboard holds (" +
+                      std::to_string(platform::KeyboardController::BUFFER_BYTES) +
+                      "): " + std::to_string(dropped_) + " were dropped, the first at frame " +
+                      std::to_string(firstDropped_));
         }
     }
 
@@ -185,9 +185,8 @@ int capture(const app::Options& options, sound::SoundChain& chain, const app::Sh
         // The show failed at start-up (its own line said why): an older
         // capture in the folder is worth more than an empty one.
         progress.finish();
-        std::fprintf(stderr,
-                     "show: the show ended before its first frame; nothing was written to %s\n",
-                     app::oneLine(options.captureDir).c_str());
+        app::tell("show: the show ended before its first frame; nothing was written to " +
+                  options.captureDir);
         return played.summary.exitCode;
     }
     finishFiles(out, played, progress);
@@ -207,11 +206,11 @@ int runCapture(const app::Options& options, const app::ShowEntry& show) {
     std::unique_ptr<sound::SoundChain> chain =
         sound::SoundChain::open(options, sound::SAMPLE_RATE_HZ, error);
     if (!chain) {
-        std::fprintf(stderr, "show: %s\n", app::oneLine(error).c_str());
+        app::tell("show: " + error);
         return app::EXIT_USAGE;
     }
     if (!chain->warning().empty()) {
-        std::fprintf(stderr, "%s\n", chain->warning().c_str());
+        app::tell(chain->warning());
     }
     return runCapture(options, std::move(chain), show);
 }
@@ -222,17 +221,17 @@ int runCapture(const app::Options& options, std::unique_ptr<sound::SoundChain> c
     try {
         return capture(options, *chain, show);
     } catch (const files::FolderInUse& e) {
-        std::fprintf(stderr, "show: %s\n", app::oneLine(e.what()).c_str());
+        app::tell(std::string("show: ") + e.what());
         return app::EXIT_FOLDER_IN_USE;
     } catch (const files::OutputError& e) {
-        std::fprintf(stderr, "show: %s\n", app::oneLine(e.what()).c_str());
+        app::tell(std::string("show: ") + e.what());
         return app::EXIT_OUTPUT_FAILED;
     } catch (const app::StopSignalCaught& stop) {
-        std::fprintf(stderr, "show: stopped by %s; unfinished files were removed\n",
-                     app::StopSignals::name(stop.signal).c_str());
+        app::tell("show: stopped by " + app::StopSignals::name(stop.signal) +
+                  "; unfinished files were removed");
         return 128 + stop.signal;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "show: the capture failed: %s\n", app::oneLine(e.what()).c_str());
+        app::tell(std::string("show: the capture failed: ") + e.what());
         return app::EXIT_OUTPUT_FAILED;
     }
 }

@@ -50,7 +50,7 @@ bool claim(files::OutputFolder& folder) {
     freed += files::removeLeftTemporaries(folder, VideoEncoder::isVideoTemporary,
                                           files::LeftBy::OwnLock);
     if (const std::string told = files::freedText(freed, folder.path().string()); !told.empty()) {
-        std::fprintf(stderr, "show: %s\n", app::oneLine(told).c_str());
+        app::tell("show: " + told);
     }
     checkCaptureNames(folder);
     return true;

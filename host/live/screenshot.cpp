@@ -116,8 +116,7 @@ void Screenshots::take(const uint8_t* memory, const std::array<uint8_t, 768>& da
     {
         std::lock_guard lock(mutex_);
         if (shots_.size() >= MOST_WAITING) {
-            std::fprintf(stderr,
-                         "show: no screenshot: the ones before it are still being written\n");
+            app::tell("show: no screenshot: the ones before it are still being written");
             return;
         }
         shots_.push_back(Shot{std::vector<uint8_t>(memory, memory + picture::FRAME_BYTES), dac,
@@ -138,19 +137,17 @@ void Screenshots::writeShots() {
         }
         const Shot shot = std::move(shots_.front());
         lock.unlock();
-        const std::filesystem::path folder = picturesFolder();
-        ScreenshotFiles files;
         std::string error;
+        const std::filesystem::path folder = picturesFolder(error);
+        ScreenshotFiles files;
         if (folder.empty()) {
-            std::fprintf(stderr, "show: no screenshot: no home folder to keep it in\n");
+            app::tell("show: no screenshot: " +
+                      (error.empty() ? "no home folder to keep it in" : error));
         } else if (writeScreenshot(folder, shot.stamp, shot.picture.data(), shot.dac, shot.width,
                                    shot.height, shot.look, files, error)) {
-            std::fprintf(
-                stderr, "show: %s\n",
-                app::oneLine("screenshot " + files.frame.string() + " and " + files.shown.string())
-                    .c_str());
+            app::tell("show: screenshot " + files.frame.string() + " and " + files.shown.string());
         } else {
-            std::fprintf(stderr, "show: %s\n", app::oneLine("no screenshot: " + error).c_str());
+            app::tell("show: no screenshot: " + error);
         }
         lock.lock();
         shots_.pop_front(); // counted as waiting until written

@@ -96,7 +96,7 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoSetting
     const files::Freed freed =
         files::removeLeftTemporaries(*folder_, isVideoTemporary, files::LeftBy::OwnLock);
     if (const std::string told = files::freedText(freed, folder_->path().string()); !told.empty()) {
-        std::fprintf(stderr, "show: %s\n", app::oneLine(told).c_str());
+        app::tell("show: " + told);
     }
     fd_ = folder_->createHeldTemporary(name_, temporary_, file.extension().string());
 }

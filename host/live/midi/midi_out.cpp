@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/midi/midi_out.h"
 
+#include "host/app/outside_text.h"
+
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
@@ -78,7 +80,7 @@ MidiOut::MidiOut(std::unique_ptr<RtMidiOut> out, std::string portName)
                 return;
             }
             midi.failureReported_ = true;
-            std::fprintf(stderr, "show: MIDI output failed: %s\n", text.c_str());
+            app::tell("show: MIDI output failed: " + text);
         },
         this);
     sender_ = std::thread([this] { run(); });

@@ -233,3 +233,17 @@ TEST_F(LiveFaults, AQuitAfterAFloodOfKeysEndsTheShowAtOnce) {
         EXPECT_LT(taken, 200) << child->output();
     }
 }
+
+TEST_F(LiveFaults, AWindowDestroyedByAnotherProgramEndsTheShowInOrderWithExit69) {
+    auto child = start({"--no-midi-device"}, {});
+    const Window w = waitForStandinPicture(*client_, *child);
+    ASSERT_NE(w, 0u) << child->output();
+    // As xdotool windowclose does it: the window taken away under the show.
+    XDestroyWindow(client_->display(), w);
+    XFlush(client_->display());
+    ASSERT_EQ(child->wait(20s), std::optional<int>(app::EXIT_NO_DISPLAY)) << child->output();
+    // The host's one line instead of Xlib's report, then the stand-in's own
+    // at the end it reached in order after the one Esc the host gave it.
+    EXPECT_EQ(child->output(), "show: the window was destroyed by another program; the show ends\n"
+                               "standin: 1 key events\n");
+}

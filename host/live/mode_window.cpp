@@ -50,13 +50,16 @@ bool ModeWindow::open() {
 bool ModeWindow::checkLost() {
     if (window_ && displayLost()) {
         displayGone();
+    } else if (window_ && !displayRefused().empty()) {
+        displayGone("show: " + displayRefused() + "; the show ends");
     }
     return noDisplay_;
 }
 
-void ModeWindow::displayGone() {
-    // The X server went away: nothing to show the picture on any more.
-    app::tell(DISPLAY_LOST);
+void ModeWindow::displayGone(const std::string& why) {
+    // The X server went away, or will not draw into the window any more:
+    // nothing to show the picture on.
+    app::tell(why.empty() ? DISPLAY_LOST : why);
     // Kept, not closed: closing them talks to the server, and SDL's second
     // connection to it would end the process at once.
     timing_.windowClosing(*window_);

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -156,4 +159,50 @@ TEST(CommandLineProcess, ToolsReadOnlyRegularFilesNoLargerThanWhatTheyRead) {
     }
     std::filesystem::remove(fifo);
     std::filesystem::remove(big);
+}
+
+TEST(CommandLineProcess, AContactSheetThatCannotBeWrittenSaysWhyAndExits73) {
+    const std::filesystem::path dir = testing::TempDir() + "sheet-capture";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "cap");
+    ASSERT_EQ(run(SHOW_BINARY, "--data " + std::string(SOURCE_DIR) + "/data --capture " +
+                                   (dir / "cap").string() + " --no-audio --keys 1:01")
+                  .status,
+              0);
+    const std::string sheet = CONTACT_SHEET_BINARY;
+    // A device is never replaced by the picture.
+    const Streams device = run(sheet, (dir / "cap").string() + " /dev/full 0");
+    EXPECT_EQ(device.status, 73);
+    EXPECT_EQ(device.err, "contact_sheet: cannot replace /dev/full: it is a device, not a regular "
+                          "file\n");
+    struct stat full {};
+    ASSERT_EQ(stat("/dev/full", &full), 0);
+    EXPECT_TRUE(S_ISCHR(full.st_mode));
+    // A full disk: the system's reason, and nothing half-written.
+    const std::filesystem::path tiny = dir / "tiny";
+    std::filesystem::create_directories(tiny);
+    if (geteuid() != 0 || mount("tmpfs", tiny.c_str(), "tmpfs", 0, "size=65536") != 0) {
+        std::cout << "[ NOTE     ] no tmpfs could be mounted here: the full disk is left out\n";
+        std::filesystem::remove_all(dir);
+        return;
+    }
+    {
+        std::ofstream filler(tiny / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+        }
+    }
+    const Streams disk =
+        run(sheet, (dir / "cap").string() + " " + (tiny / "s.png").string() + " 0");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(tiny)) {
+        left.push_back(e.path().filename().string());
+    }
+    umount(tiny.c_str());
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(disk.status, 73);
+    EXPECT_EQ(lines(disk.err), 1) << disk.err;
+    EXPECT_NE(disk.err.find("No space left on device"), std::string::npos) << disk.err;
+    EXPECT_EQ(disk.err.find("libpng"), std::string::npos) << disk.err;
+    EXPECT_EQ(left, std::vector<std::string>{"filler"});
 }

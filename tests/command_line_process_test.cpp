@@ -11,6 +11,7 @@
 #include <iostream>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -170,14 +171,20 @@ TEST(CommandLineProcess, AContactSheetThatCannotBeWrittenSaysWhyAndExits73) {
                   .status,
               0);
     const std::string sheet = CONTACT_SHEET_BINARY;
-    // A device is never replaced by the picture.
-    const Streams device = run(sheet, (dir / "cap").string() + " /dev/full 0");
-    EXPECT_EQ(device.status, 73);
-    EXPECT_EQ(device.err, "contact_sheet: cannot replace /dev/full: it is a device, not a regular "
-                          "file\n");
-    struct stat full {};
-    ASSERT_EQ(stat("/dev/full", &full), 0);
-    EXPECT_TRUE(S_ISCHR(full.st_mode));
+    // A device is never replaced by the picture: a node of our own like
+    // /dev/full, so a program that would replace it harms nothing.
+    const std::filesystem::path node = dir / "full";
+    if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+        const Streams device = run(sheet, (dir / "cap").string() + " " + node.string() + " 0");
+        EXPECT_EQ(device.status, 73);
+        EXPECT_EQ(device.err, "contact_sheet: cannot replace " + node.string() +
+                                  ": it is a device, not a regular file\n");
+        struct stat full {};
+        ASSERT_EQ(lstat(node.c_str(), &full), 0);
+        EXPECT_TRUE(S_ISCHR(full.st_mode));
+    } else {
+        std::cout << "[ NOTE     ] no device node can be made here: the device is left out\n";
+    }
     // A full disk: the system's reason, and nothing half-written.
     const std::filesystem::path tiny = dir / "tiny";
     std::filesystem::create_directories(tiny);

@@ -5,6 +5,7 @@
 #include "host/app/options.h"
 #include "host/app/outside_text.h"
 #include "host/app/standard_streams.h"
+#include "host/app/thread_stacks.h"
 #include "host/capture/capture_host.h"
 #include "host/files/input_file.h"
 #include "host/live/live_host.h"
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -30,9 +32,9 @@ int print(const std::string& text, const char* what) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+// The program, once the process is ready for it.
+int show(int argc, char** argv) {
     using namespace host;
-    app::openClosedStandardStreams();
     app::Options options;
     std::string error;
     if (!app::parseCommandLine(argc, argv, options, error)) {
@@ -63,5 +65,18 @@ int main(int argc, char** argv) {
             app::tell("show: cannot read " + path.string() + ": " + reason);
         }
     }
+    return status;
+}
+
+int main(int argc, char** argv) {
+    host::app::openClosedStandardStreams();
+    host::app::giveThreadsRoomyStacks();
+    if (!host::app::mainStackIsSmall()) {
+        return show(argc, argv);
+    }
+    // Started with a small stack limit (ulimit -s 16): the program runs on
+    // a thread whose stack is ours to size instead.
+    int status = 0;
+    std::thread([&] { status = show(argc, argv); }).join();
     return status;
 }

@@ -246,3 +246,20 @@ TEST(StartFaults, AFontThatCannotBeHadSaysWhyInOneLineLiveAndInCapture) {
         }
     }
 }
+
+TEST(StartFaults, ACaptureWithEveryThreadRunsOnAStackOf16KiB) {
+    // The stack limit sizes the threads' stacks too; the program gives its
+    // own a size, and runs on one when the main stack is this small.
+    Scratch scratch;
+    fs::create_directories(scratch.path() / "out");
+    auto show = scratch.start({"--capture", "out", "--png", "--sound", "both", "--keys", "30:01"},
+                              {}, "ulimit -s 16");
+    ASSERT_EQ(show->wait(120s), std::optional<int>(EXIT_SHOW_DONE)) << show->output();
+    EXPECT_EQ(show->output(), "");
+    for (const char* name : {"capture.json", "audio.wav", "midi.wav", "frame-000030.png"}) {
+        EXPECT_TRUE(fs::exists(scratch.path() / "out" / name)) << name;
+    }
+    for (const auto& e : fs::directory_iterator(scratch.path() / "out")) {
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+    }
+}

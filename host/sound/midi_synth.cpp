@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/sound/midi_synth.h"
 
+#include "host/app/stderr_silenced.h"
 #include "host/files/input_file.h"
 #include "host/sound/fm_tuning.h"
 
@@ -64,33 +65,6 @@ std::string told(std::string complaint, const std::string& loaded, const std::st
     return complaint;
 }
 
-// The SoundFont loaders' libraries write some complaints straight to the
-// terminal; while the synthesizer starts and loads, standard error goes
-// nowhere, and what went wrong is told in our one line.
-class StderrSilenced {
-  public:
-    StderrSilenced() : saved_(::dup(STDERR_FILENO)) {
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) {
-            ::dup2(null, STDERR_FILENO);
-        }
-        if (null >= 0) {
-            ::close(null);
-        }
-    }
-    ~StderrSilenced() {
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-        }
-    }
-    StderrSilenced(const StderrSilenced&) = delete;
-    StderrSilenced& operator=(const StderrSilenced&) = delete;
-
-  private:
-    int saved_;
-};
-
 int16_t toSample(float value) {
     const float scaled = std::nearbyint(value * MidiSynth::OUTPUT_GAIN * 32768.0f);
     return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
@@ -121,7 +95,7 @@ std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_
     keepOneThreadParallel();
     std::lock_guard lock(logMutex);
     quietLog();
-    StderrSilenced quiet;
+    app::StderrSilenced quiet; // the SoundFont loaders' complaints: ours is the line
     lastError.clear();
     std::unique_ptr<MidiSynth> synth(new MidiSynth());
     synth->settings_ = new_fluid_settings();

@@ -2,6 +2,7 @@
 #include "host/live/midi/midi_out.h"
 
 #include "host/app/outside_text.h"
+#include "host/app/stderr_silenced.h"
 
 #include <rtmidi/RtMidi.h>
 
@@ -35,6 +36,7 @@ class CerrSilenced {
 std::unique_ptr<MidiOut> MidiOut::open(const std::string& name, const std::string& portName,
                                        std::string& reason) {
     CerrSilenced quiet;
+    const app::StderrSilenced alsaQuiet; // ALSA's own complaints, on the descriptor
     std::unique_ptr<RtMidiOut> out;
     try {
         out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, name);

@@ -115,12 +115,13 @@ TEST(Screenshot, AFolderThatCannotBeMadeIsSaidInOneLine) {
 
 namespace {
 
-// The process's address space, in KiB, as the system counts it.
-long addressSpaceKiB() {
+// A figure of the process's as the system counts it: "VmSize" (its address
+// space, in KiB), "Threads".
+long processFigure(const std::string& name) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmSize:", 0) == 0) {
-            return std::stol(line.substr(7));
+        if (line.rfind(name + ":", 0) == 0) {
+            return std::stol(line.substr(name.size() + 1));
         }
     }
     return -1;
@@ -147,6 +148,8 @@ TEST(Screenshot, AThousandShotsKeepTheMemoryFlat) {
     std::array<uint8_t, 768> dac{};
     long afterFirst = 0;
     long afterAll = 0;
+    long threadsFirst = 0;
+    long threadsAll = 0;
     testing::internal::CaptureStderr(); // a line a shot
     {
         live::Screenshots shots;
@@ -165,10 +168,12 @@ TEST(Screenshot, AThousandShotsKeepTheMemoryFlat) {
             }
             ASSERT_EQ(filesIn(dir.path()), 2 * taken);
             if (taken == 4 * BATCH) {
-                afterFirst = addressSpaceKiB();
+                afterFirst = processFigure("VmSize");
+                threadsFirst = processFigure("Threads");
             }
         }
-        afterAll = addressSpaceKiB();
+        afterAll = processFigure("VmSize");
+        threadsAll = processFigure("Threads");
     }
     testing::internal::GetCapturedStderr();
     if (before) {
@@ -177,8 +182,12 @@ TEST(Screenshot, AThousandShotsKeepTheMemoryFlat) {
         unsetenv("XDG_PICTURES_DIR");
     }
     ASSERT_GT(afterFirst, 0);
-    // A thread kept for every shot would hold its stack: 8 MiB each.
-    EXPECT_LT(afterAll - afterFirst, 64 * 1024) << afterFirst << " KiB, then " << afterAll;
+    ASSERT_GT(threadsFirst, 0);
+    // A thread kept for every shot would hold its stack, 8 MiB each: 8 GiB
+    // over the run. The allowance is for a sanitizer's own bookkeeping of
+    // the pictures freed.
+    EXPECT_LT(afterAll - afterFirst, 512 * 1024) << afterFirst << " KiB, then " << afterAll;
+    EXPECT_LE(threadsAll, threadsFirst) << "threads kept";
 }
 
 TEST(Screenshot, AWriterKilledMidWayLeavesNoFileUnderAScreenshotsName) {

@@ -128,7 +128,7 @@ void OutputFolder::rename(const std::string& from, const std::string& to) const 
                 return;
             }
             ::renameat2(fd_, from.c_str(), fd_, to.c_str(), RENAME_EXCHANGE);
-            refuseUnlessRegular(looked ? st.st_mode : S_IFSOCK, ACTION, shown(to));
+            refuseUnlessRegular(looked ? st.st_mode : mode_t{0}, ACTION, shown(to));
         }
         error = errno;
     }

@@ -7,7 +7,7 @@
 #include "raster/random.h"
 #include "show/show.h"
 #include "tests/support/capture_files.h"
-#include "tests/support/sha256.h"
+#include "host/sha256.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pc.h"
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "host/both_mix.h"
 #include "host/fm_chip.h"
 #include "host/live/clock/clock_thread.h"
 #include "host/live/clock/doorbell.h"
@@ -326,7 +327,7 @@ TEST(TickedAudio, EachTicksMidiReachesTheSynthesizerBeforeTheTicksFirstSampleAnd
             })) << "the MIDI part alone, at its own level";
         } else {
             for (std::size_t i = 0; i < got.size(); ++i) {
-                ASSERT_EQ(got[i], (fmAlone[i] + FakeSynth::LEVEL) * TickedAudio::BOTH_LEVEL / 256)
+                ASSERT_EQ(got[i], (fmAlone[i] + FakeSynth::LEVEL) * BOTH_LEVEL / 256)
                     << "sample " << i;
             }
         }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/clock/ticked_audio.h"
 
+#include "host/both_mix.h"
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -11,10 +13,6 @@ uint64_t threadCpuNanoseconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return uint64_t(t.tv_sec) * 1'000'000'000u + uint64_t(t.tv_nsec);
-}
-
-int16_t saturated(int32_t v) {
-    return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
 }
 
 } // namespace
@@ -76,9 +74,7 @@ void TickedAudio::mixSynth(int16_t* out, uint32_t frames) {
             // and goes on from where it was in the next.
             synthSkipped_ += frames;
             if (fm_ != nullptr) {
-                for (uint32_t i = 0; i < 2 * frames; ++i) {
-                    out[i] = static_cast<int16_t>(out[i] * BOTH_LEVEL / 256);
-                }
+                levelWithoutSynth(out, 2 * frames);
             }
             return;
         }
@@ -91,9 +87,7 @@ void TickedAudio::mixSynth(int16_t* out, uint32_t frames) {
         if (fm_ == nullptr) {
             std::copy_n(synthStep_.data(), 2 * n, out);
         } else {
-            for (uint32_t i = 0; i < 2 * n; ++i) {
-                out[i] = saturated((int32_t{out[i]} + synthStep_[i]) * BOTH_LEVEL / 256);
-            }
+            mixBoth(out, synthStep_.data(), 2 * n);
         }
         out += 2 * n;
         frames -= n;

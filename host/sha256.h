@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// SHA-256 (FIPS 180-4) over bytes fed in pieces, for digests the tests keep
-// in text files. Plain and portable; its speed is that of a simple loop.
+// SHA-256 (FIPS 180-4) over bytes fed in pieces: the digests the tests keep
+// in text files and the web page reports. Plain and portable; its speed is
+// that of a simple loop.
 #pragma once
 
 #include <array>

@@ -17,6 +17,19 @@ const query = new URLSearchParams(location.search);
 const fast = query.get('mode') === 'fast';
 const wantsMidi = ['midi', 'both'].includes(query.get('sound'));
 
+// Calls export with text as a C string. Not ccall: while the show sleeps, ccall
+// would wait for the run to end, and take over the run's own promise.
+function withCString(show, text, call) {
+  const bytes = show.lengthBytesUTF8(text) + 1;
+  const address = show._malloc(bytes);
+  show.stringToUTF8(text, address, bytes);
+  try {
+    return call(address);
+  } finally {
+    show._free(address);
+  }
+}
+
 function say(line) {
   const status = $('status');
   status.textContent = status.textContent ? status.textContent + '\n' + line : line;
@@ -433,7 +446,7 @@ class Page {
     if (!this.running || fast) {
       return;
     }
-    const key = this.show.ccall('web_key_down', 'number', ['string', 'number'], [event.code, event.repeat ? 1 : 0]);
+    const key = withCString(this.show, event.code, (code) => this.show._web_key_down(code, event.repeat ? 1 : 0));
     // The browser keeps its own shortcuts; every other key is the show's.
     if (key !== PAGE_KEYS.None || !(event.ctrlKey || event.metaKey || event.altKey)) {
       event.preventDefault();
@@ -452,7 +465,7 @@ class Page {
     if (!this.running || fast) {
       return;
     }
-    this.show.ccall('web_key_up', null, ['string'], [event.code]);
+    withCString(this.show, event.code, (code) => this.show._web_key_up(code));
     event.preventDefault();
     this.wake();
   }

@@ -57,9 +57,8 @@ void LiveTicks::idleUntilTick() {
         if (!paused_ && pump_.runUntil(static_cast<uint64_t>(heard) + LEAD_SAMPLES) > 0) {
             break;
         }
-        const double toNext =
-            (static_cast<double>(pump_.nextTickSample()) - LEAD_SAMPLES - heard) * 1000.0 /
-            SoundPump::RATE_HZ;
+        const double toNext = (static_cast<double>(pump_.nextTickSample()) - LEAD_SAMPLES - heard) *
+                              1000.0 / SoundPump::RATE_HZ;
         page_wait(static_cast<int>(std::clamp(std::ceil(toNext), 1.0, LONGEST_WAIT_MS)));
     }
     // The frame drawn next is for the tick just run.

@@ -147,14 +147,13 @@ EMSCRIPTEN_KEEPALIVE int web_run(const char* query, int soundfontReady) {
             synth = MidiSynth::open(SOUNDFONT, FmChip::SAMPLE_RATE_HZ, reason);
         }
         if (!synth) {
-            page_say(("The SoundFont could not be loaded (" + reason +
-                      "): the FM chip plays alone.")
-                         .c_str());
+            page_say(
+                ("The SoundFont could not be loaded (" + reason + "): the FM chip plays alone.")
+                    .c_str());
             settings.sound = Sound::Fm;
         }
     }
-    return settings.fast ? runFastOnPage(settings, synth.get())
-                         : runLive(settings, synth.get());
+    return settings.fast ? runFastOnPage(settings, synth.get()) : runLive(settings, synth.get());
 }
 
 // The page's keyboard while the show runs live: the page's own key it was

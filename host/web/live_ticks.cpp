@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace host::web {
 
@@ -36,13 +37,13 @@ void LiveTicks::idleUntilTick() {
         picture_.draw(machine_.vga().memory(), machine_.vga().dac());
         page_publish_frame(picture_.pixels(), picture_.width(), picture_.height(),
                            static_cast<double>(frameDue_));
-        for (; nextScripted_ < script_.size() && script_[nextScripted_].frame <= frames_;
+        const uint32_t frame = frames_++;
+        for (; nextScripted_ < script_.size() && script_[nextScripted_].frame <= frame;
              ++nextScripted_) {
-            if (script_[nextScripted_].frame == frames_) {
-                machine_.keyboard().keyEvent(script_[nextScripted_].code);
+            if (script_[nextScripted_].frame == frame) {
+                keyEvent(script_[nextScripted_].code);
             }
         }
-        ++frames_;
     }
     for (;;) {
         if (stopWanted_ && !stopSent_) {
@@ -50,7 +51,7 @@ void LiveTicks::idleUntilTick() {
             if (paused_) {
                 togglePause();
             }
-            machine_.keyboard().keyEvent(ESC_PRESSED);
+            keyEvent(ESC_PRESSED);
             stopSent_ = true;
         }
         const double heard = page_heard_samples();
@@ -82,6 +83,17 @@ void LiveTicks::sendToShow(uint8_t code) {
     if (code == ESC_PRESSED && paused_) {
         togglePause();
     }
+    keyEvent(code);
+}
+
+// Keys reach the show only while it waits for a frame's ticks, so an event
+// now is polled at the end of this frame's wait, as a script's event for
+// this frame is.
+void LiveTicks::keyEvent(uint8_t code) {
+    const uint32_t frame = frames_ > 0 ? frames_ - 1 : 0;
+    char item[16];
+    std::snprintf(item, sizeof item, "%s%u:%02X", keyScript_.empty() ? "" : ",", frame, code);
+    keyScript_ += item;
     machine_.keyboard().keyEvent(code);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/tick_source.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace host::web {
@@ -43,10 +44,14 @@ class LiveTicks : public platform::TickSource {
     bool paused() const { return paused_; }
 
     uint32_t frames() const { return frames_; }
+    // The run's key events as a keys= script ("F:CODE,..."), in the frames
+    // the show took them in: the same script in virtual time plays the same run.
+    const std::string& keyScript() const { return keyScript_; }
     uint64_t ticks() const { return pump_.ticks(); }
 
   private:
     void sendToShow(uint8_t code);
+    void keyEvent(uint8_t code);
 
     platform::Machine& machine_;
     platform::FrameBoundary frameBoundary_;
@@ -60,6 +65,7 @@ class LiveTicks : public platform::TickSource {
     bool paused_ = false;
     bool stopWanted_ = false;
     bool stopSent_ = false;
+    std::string keyScript_;
 };
 
 } // namespace host::web

@@ -39,9 +39,13 @@ constexpr int EXIT_BAD_ADDRESS = 64;
 PagePicture picture;
 LiveTicks* live = nullptr;
 
-std::string resultJson(int exitCode, uint32_t frames, const FastResult* fast) {
+std::string resultJson(int exitCode, uint32_t frames, const FastResult* fast,
+                       const std::string* keys = nullptr) {
     std::string json =
         "{\"exitCode\":" + std::to_string(exitCode) + ",\"frames\":" + std::to_string(frames);
+    if (keys != nullptr) {
+        json += ",\"keys\":\"" + *keys + "\"";
+    }
     if (fast != nullptr) {
         json += ",\"digests\":{\"frames\":\"" + fast->frames_sha256 + "\",\"palettes\":\"" +
                 fast->palettes_sha256 + "\",\"audio\":\"" + fast->audio_sha256 + "\"";
@@ -100,7 +104,7 @@ int runLive(const PageSettings& settings, MidiSynth* synth) {
     live = nullptr;
     machine.opl().setSink(nullptr);
     machine.mpu().setSink(nullptr);
-    page_result(resultJson(code, ticks.frames(), nullptr).c_str());
+    page_result(resultJson(code, ticks.frames(), nullptr, &ticks.keyScript()).c_str());
     return code;
 }
 

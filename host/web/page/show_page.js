@@ -268,7 +268,7 @@ class Page {
   }
 
   progress(frames, expected) {
-    $('status').textContent = `Running in virtual time: frame ${frames} of ${expected}`;
+    $('progress').textContent = `Running in virtual time: frame ${frames} of ${expected}`;
   }
 
   result(result) {
@@ -409,7 +409,8 @@ class Page {
     }
     window.showResult = this.lastResult;
     if (fast) {
-      $('status').textContent = `Done: ${this.lastResult.frames} frames in ${((performance.now() - this.startedAt) / 1000).toFixed(1)} s`;
+      const seconds = ((performance.now() - this.startedAt) / 1000).toFixed(1);
+      $('progress').textContent = `Done: ${this.lastResult.frames} frames in ${seconds} s`;
     }
     $('ended').hidden = false;
     $('again').focus();

@@ -279,7 +279,8 @@ void PageKeys::press(const std::string& code) {
     }
 }
 
-void PageKeys::release(const std::string& code) {
+// By value: the code may be the very entry of down_ that goes.
+void PageKeys::release(std::string code) {
     remove(down_, code);
     for (uint8_t b : scanCodesOnRelease(code)) {
         send_(b);

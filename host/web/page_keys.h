@@ -47,7 +47,7 @@ class PageKeys {
     void swallowWaiting(std::string_view modifier);
     void sendWaiting();
     void press(const std::string& code);
-    void release(const std::string& code);
+    void release(std::string code);
 
     Send send_;
     std::vector<std::string> waiting_;   // held back, oldest first

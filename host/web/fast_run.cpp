@@ -1,36 +1,25 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/web/fast_run.h"
 
-#include "host/capture/frame_record.h"
-#include "host/fm_chip.h"
-#include "host/note_offs_on_reset.h"
-#include "host/sha256.h"
-#include "host/tick_schedule.h"
+#include "host/files/sha256.h"
+#include "host/picture/frame_record.h"
+#include "host/sound/tick_schedule.h"
 #include "platform/virtual_ticks.h"
 #include "show/show.h"
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <optional>
 
 namespace host::web {
 
 namespace {
 
-constexpr uint32_t RATE_HZ = FmChip::SAMPLE_RATE_HZ;
-
-// Where tick n begins in the capture's audio: its clock runs at the show's
-// divisor throughout.
-uint64_t tickSample(uint64_t tick) {
-    return TickSchedule::tickStartSample(tick, SHOW_TIMER_DIVISOR, RATE_HZ);
-}
-
 // A sound rendered up to a sample at a time, its samples digested as the
 // WAV file's data would hold them (16-bit little-endian, as this machine is).
 class DigestedSound {
   public:
-    explicit DigestedSound(SoundSource& sound) : sound_(sound) {}
+    explicit DigestedSound(sound::SoundSource& sound) : sound_(sound) {}
 
     void renderTo(uint64_t sample) {
         while (done_ < sample) {
@@ -40,60 +29,59 @@ class DigestedSound {
             done_ += n;
         }
     }
-    std::string hex() { return Sha256::hex(sha_.finish()); }
+    std::string hex() { return files::Sha256::hex(sha_.finish()); }
 
   private:
     static constexpr uint32_t BLOCK_FRAMES = 1024;
-    SoundSource& sound_;
-    Sha256 sha_;
+    sound::SoundSource& sound_;
+    files::Sha256 sha_;
     uint64_t done_ = 0;
     std::array<int16_t, 2 * BLOCK_FRAMES> block_{};
 };
 
 } // namespace
 
-FastResult runFast(const PageSettings& settings, const std::string& dataDir, MidiSynth* synth,
-                   const ShowEntry& show, const FrameWatch& watch) {
-    Options options;
+FastResult runFast(const PageSettings& settings, const std::string& dataDir,
+                   sound::SoundChain& chain, const app::ShowEntry& show, const FrameWatch& watch) {
+    app::Options options;
     options.dataDir = dataDir;
-    ShowMachine pc(options, true);
+    app::StandInPc pc(options, true);
     platform::Machine& machine = pc.machine();
     platform::VirtualTicks ticks(machine);
+    machine.opl().setSink(&chain.oplInput());
+    machine.mpu().setSink(&chain.midiInput());
 
-    FmChip fm(RATE_HZ);
-    DigestedSound audio(fm);
+    // The sources take their input straight and are rendered up to each
+    // tick's first sample before it runs, as the capture's sound threads
+    // render them.
+    std::optional<DigestedSound> audio;
     std::optional<DigestedSound> midi;
-    // A System Reset's hanging notes ended first, as the capture's
-    // synthesizer hears them.
-    std::optional<NoteOffsOnReset> midiMend;
-    if (synth != nullptr) {
-        midi.emplace(*synth);
-        midiMend.emplace(*synth);
-        machine.mpu().setSink(&*midiMend);
+    if (chain.fm() != nullptr) {
+        audio.emplace(*chain.fm());
     }
-    machine.opl().setSink(&fm);
-
-    std::vector<ScriptedKey> keys = settings.keys;
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
-    std::size_t nextKey = 0;
-    Sha256 frames;
-    Sha256 palettes;
-
-    ticks.setTickObserver([&](uint64_t n) {
-        audio.renderTo(tickSample(n));
-        if (midi) {
-            midi->renderTo(tickSample(n));
-        }
-    });
-    ticks.setFrameObserver([&](uint32_t frame) {
-        frames.update(machine.vga().memory(), FRAME_BYTES);
-        palettes.update(machine.vga().dac().data(), PALETTE_BYTES);
-        for (; nextKey < keys.size() && keys[nextKey].frame <= frame; ++nextKey) {
-            if (keys[nextKey].frame == frame) {
-                machine.keyboard().keyEvent(keys[nextKey].code);
+    if (chain.synth() != nullptr) {
+        midi.emplace(*chain.synth());
+    }
+    auto renderTo = [&](uint64_t sample) {
+        for (auto* sound : {&audio, &midi}) {
+            if (*sound) {
+                (*sound)->renderTo(sample);
             }
         }
+    };
+    sound::TickSchedule schedule;
+    app::KeyScript keys(settings.keys);
+    files::Sha256 frames;
+    files::Sha256 palettes;
+
+    ticks.setTickObserver([&](uint64_t) {
+        schedule.advance(machine.pit().divisor());
+        renderTo(schedule.sample(sound::SAMPLE_RATE_HZ));
+    });
+    ticks.setFrameObserver([&](uint32_t frame) {
+        frames.update(machine.vga().memory(), picture::FRAME_BYTES);
+        palettes.update(machine.vga().dac().data(), picture::PALETTE_BYTES);
+        keys.frameBegins(frame, [&](uint8_t code) { machine.keyboard().keyEvent(code); });
         if (watch) {
             watch(frame, machine);
         }
@@ -107,14 +95,16 @@ FastResult runFast(const PageSettings& settings, const std::string& dataDir, Mid
     result.ticks = ticks.ticks();
     result.frames = ticks.frames();
     // Through the end of the last tick's period, as the capture's audio.
-    audio.renderTo(tickSample(result.ticks + 1));
-    result.audio_sha256 = audio.hex();
-    if (midi) {
-        midi->renderTo(tickSample(result.ticks + 1));
-        result.midi_sha256 = midi->hex();
+    renderTo(sound::TickSchedule::sampleAt(schedule.cycles() + schedule.lastDivisor(),
+                                           sound::SAMPLE_RATE_HZ));
+    if (audio) {
+        result.audioSha256 = audio->hex();
     }
-    result.frames_sha256 = Sha256::hex(frames.finish());
-    result.palettes_sha256 = Sha256::hex(palettes.finish());
+    if (midi) {
+        result.midiSha256 = midi->hex();
+    }
+    result.framesSha256 = files::Sha256::hex(frames.finish());
+    result.palettesSha256 = files::Sha256::hex(palettes.finish());
     return result;
 }
 

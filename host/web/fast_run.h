@@ -5,8 +5,8 @@
 // MIDI part heard, midi.wav's (the synthesizer).
 #pragma once
 
-#include "host/midi_synth.h"
-#include "host/show_machine.h"
+#include "host/app/stand_in_pc.h"
+#include "host/sound/sound_chain.h"
 #include "host/web/page_settings.h"
 
 #include <cstdint>
@@ -21,19 +21,20 @@ struct FastResult {
     uint64_t ticks = 0;
     // Lower-case hex SHA-256 of each file's bytes; midi empty without the
     // MIDI part.
-    std::string frames_sha256;
-    std::string palettes_sha256;
-    std::string audio_sha256;
-    std::string midi_sha256;
+    std::string framesSha256;
+    std::string palettesSha256;
+    std::string audioSha256;
+    std::string midiSha256;
 };
 
 // Told at the start of every frame, with the frame's number and the machine
 // holding the picture: the page takes its breath there.
 using FrameWatch = std::function<void(uint32_t frame, platform::Machine& machine)>;
 
-// Runs show once on a fresh machine whose font is in dataDir; synth plays
-// the MIDI part when given.
-FastResult runFast(const PageSettings& settings, const std::string& dataDir, MidiSynth* synth,
-                   const ShowEntry& show, const FrameWatch& watch);
+// Runs show once on a fresh machine whose font is in dataDir, its sound
+// through chain (the FM chip always, as audio.wav has it, and the
+// synthesizer when the chain has one).
+FastResult runFast(const PageSettings& settings, const std::string& dataDir,
+                   sound::SoundChain& chain, const app::ShowEntry& show, const FrameWatch& watch);
 
 } // namespace host::web

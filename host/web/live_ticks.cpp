@@ -18,11 +18,9 @@ constexpr double LONGEST_WAIT_MS = 50;
 } // namespace
 
 LiveTicks::LiveTicks(platform::Machine& machine, SoundPump& pump, PagePicture& picture,
-                     std::vector<ScriptedKey> keys)
+                     std::vector<app::ScriptedKey> keys)
     : machine_(machine), frameBoundary_(machine.keyboard()), pump_(pump), picture_(picture),
       keys_([this](uint8_t code) { sendToShow(code); }), script_(std::move(keys)) {
-    std::stable_sort(script_.begin(), script_.end(),
-                     [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
     machine_.setTickSource(this);
 }
 
@@ -37,13 +35,7 @@ void LiveTicks::idleUntilTick() {
         picture_.draw(machine_.vga().memory(), machine_.vga().dac());
         page_publish_frame(picture_.pixels(), picture_.width(), picture_.height(),
                            static_cast<double>(frameDue_));
-        const uint32_t frame = frames_++;
-        for (; nextScripted_ < script_.size() && script_[nextScripted_].frame <= frame;
-             ++nextScripted_) {
-            if (script_[nextScripted_].frame == frame) {
-                keyEvent(script_[nextScripted_].code);
-            }
-        }
+        script_.frameBegins(frames_++, [this](uint8_t code) { keyEvent(code); });
     }
     for (;;) {
         if (stopWanted_ && !stopSent_) {

@@ -5,7 +5,7 @@
 // pump has run the next tick. The page's keys reach the show from here.
 #pragma once
 
-#include "host/options.h"
+#include "host/app/key_script.h"
 #include "host/web/page_keys.h"
 #include "host/web/page_picture.h"
 #include "host/web/sound_pump.h"
@@ -27,7 +27,7 @@ class LiveTicks : public platform::TickSource {
     static constexpr uint32_t LEAD_SAMPLES = 4800; // 100 ms
 
     LiveTicks(platform::Machine& machine, SoundPump& pump, PagePicture& picture,
-              std::vector<ScriptedKey> keys);
+              std::vector<app::ScriptedKey> keys);
     ~LiveTicks() override;
     LiveTicks(const LiveTicks&) = delete;
     LiveTicks& operator=(const LiveTicks&) = delete;
@@ -58,8 +58,7 @@ class LiveTicks : public platform::TickSource {
     SoundPump& pump_;
     PagePicture& picture_;
     PageKeys keys_;
-    std::vector<ScriptedKey> script_;
-    std::size_t nextScripted_ = 0;
+    app::KeyScript script_;
     uint32_t frames_ = 0;
     uint64_t frameDue_ = 0;
     bool paused_ = false;

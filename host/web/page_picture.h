@@ -5,7 +5,7 @@
 // picture has on screen.
 #pragma once
 
-#include "host/crt_look.h"
+#include "host/picture/crt_look.h"
 
 #include <array>
 #include <cstdint>
@@ -41,7 +41,7 @@ class PagePicture {
     int areaHeight_ = 0;
     int width_ = 0;
     int height_ = 0;
-    CrtLook look_;
+    picture::CrtLook look_;
     std::vector<uint32_t> pixels_;
 };
 

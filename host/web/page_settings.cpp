@@ -56,11 +56,11 @@ bool apply(const std::string& name, const std::string& value, PageSettings& sett
            std::string& error) {
     if (name == "sound") {
         if (value == "fm") {
-            settings.sound = Sound::Fm;
+            settings.sound = app::Sound::Fm;
         } else if (value == "midi") {
-            settings.sound = Sound::Midi;
+            settings.sound = app::Sound::Midi;
         } else if (value == "both") {
-            settings.sound = Sound::Both;
+            settings.sound = app::Sound::Both;
         } else {
             error = "sound wants fm, midi or both, not \"" + value + "\"";
             return false;
@@ -79,7 +79,7 @@ bool apply(const std::string& name, const std::string& value, PageSettings& sett
         return true;
     }
     if (name == "keys") {
-        if (!parseKeyScript(value, settings.keys, error)) {
+        if (!app::parseKeyScript(value, settings.keys, error)) {
             error = "keys: " + error;
             return false;
         }

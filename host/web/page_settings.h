@@ -5,7 +5,7 @@
 // webmidi=1 (the MIDI stream also to a Web MIDI output).
 #pragma once
 
-#include "host/options.h"
+#include "host/app/options.h"
 
 #include <string>
 #include <string_view>
@@ -14,11 +14,11 @@
 namespace host::web {
 
 struct PageSettings {
-    Sound sound = Sound::Fm;
+    app::Sound sound = app::Sound::Fm;
     bool crt = false;
     bool fast = false;
     bool webMidi = false;
-    std::vector<ScriptedKey> keys;
+    std::vector<app::ScriptedKey> keys;
     bool operator==(const PageSettings&) const = default;
 };
 

@@ -2,13 +2,10 @@
 // The module's entry points, called by the page's script (show_page.js):
 // the title, a run of the show as the page's address asks, and the page's
 // keys and picture area while it runs.
-#include "host/fm_chip.h"
-#include "host/live/video/picture.h"
-#include "host/midi_messages.h"
-#include "host/midi_synth.h"
-#include "host/midi_tee.h"
-#include "host/note_offs_on_reset.h"
-#include "host/show_machine.h"
+#include "host/app/stand_in_pc.h"
+#include "host/picture/screen_shape.h"
+#include "host/sound/midi/midi_message.h"
+#include "host/sound/sound_chain.h"
 #include "host/web/fast_run.h"
 #include "host/web/live_ticks.h"
 #include "host/web/page_bridge.h"
@@ -23,6 +20,7 @@
 #include <optional>
 #include <string>
 
+using namespace host;
 using namespace host::web;
 
 namespace {
@@ -36,7 +34,7 @@ constexpr const char* SOUNDFONT = "/soundfont.sf2";
 constexpr double BREATH_MS = 50;
 constexpr int EXIT_BAD_ADDRESS = 64;
 
-PagePicture picture;
+PagePicture pagePicture;
 LiveTicks* live = nullptr;
 
 std::string resultJson(int exitCode, uint32_t frames, const FastResult* fast,
@@ -47,77 +45,71 @@ std::string resultJson(int exitCode, uint32_t frames, const FastResult* fast,
         json += ",\"keys\":\"" + *keys + "\"";
     }
     if (fast != nullptr) {
-        json += ",\"digests\":{\"frames\":\"" + fast->frames_sha256 + "\",\"palettes\":\"" +
-                fast->palettes_sha256 + "\",\"audio\":\"" + fast->audio_sha256 + "\"";
-        if (!fast->midi_sha256.empty()) {
-            json += ",\"midi\":\"" + fast->midi_sha256 + "\"";
+        json += ",\"digests\":{\"frames\":\"" + fast->framesSha256 + "\",\"palettes\":\"" +
+                fast->palettesSha256 + "\",\"audio\":\"" + fast->audioSha256 + "\"";
+        if (!fast->midiSha256.empty()) {
+            json += ",\"midi\":\"" + fast->midiSha256 + "\"";
         }
         json += "}";
     }
     return json + "}";
 }
 
-// MIDI for a Web MIDI output: whole messages, each with the sample its tick
+// Whole MIDI messages for a Web MIDI output, each with the sample its tick
 // sounds at.
-class WebMidiOut : public platform::MidiSink {
+class WebMidiOut : public sound::MessageSink {
   public:
-    explicit WebMidiOut(const SoundPump& pump)
-        : pump_(pump), messages_([this](const uint8_t* bytes, std::size_t count) {
-              page_midi(bytes, static_cast<uint32_t>(count),
-                        static_cast<double>(pump_.latestTickSample()));
-          }) {}
-    void midiByte(uint8_t byte) override { messages_.byte(byte); }
+    explicit WebMidiOut(const SoundPump& pump) : pump_(pump) {}
+    void midiMessage(sound::MidiMessage message) override {
+        page_midi(message.data(), static_cast<uint32_t>(message.size()),
+                  static_cast<double>(pump_.latestTickSample()));
+    }
 
   private:
     const SoundPump& pump_;
-    MidiMessages messages_;
 };
 
-int runLive(const PageSettings& settings, MidiSynth* synth) {
-    Options options;
+int runLive(const PageSettings& settings, sound::SoundChain& chain) {
+    app::Options options;
     options.dataDir = DATA_DIR;
-    ShowMachine pc(options, true);
+    app::StandInPc pc(options, true);
     platform::Machine& machine = pc.machine();
-    std::optional<FmChip> fm;
-    if (soundHasFm(settings.sound)) {
-        fm.emplace();
-        machine.opl().setSink(&*fm);
-    }
-    SoundPump pump(machine, fm ? &*fm : nullptr, synth,
+    machine.opl().setSink(&chain.oplInput());
+    machine.mpu().setSink(&chain.midiInput());
+    // The chip is emulated whatever is heard (the show's writes have to go
+    // somewhere); the speakers play what the chain says.
+    SoundPump pump(machine, app::soundHasFm(chain.heard()) ? chain.fm() : nullptr, chain.synth(),
                    [](const int16_t* samples, uint32_t frames, uint64_t first) {
                        page_post_audio(samples, frames, static_cast<double>(first));
                    });
     std::optional<WebMidiOut> webMidi;
     if (settings.webMidi) {
         webMidi.emplace(pump);
+        chain.setListeners(nullptr, &*webMidi);
     }
-    // The notes a System Reset would leave hanging are ended first.
-    MidiTee tee(webMidi ? &*webMidi : nullptr, synth);
-    NoteOffsOnReset mend(tee);
-    machine.mpu().setSink(&mend);
-
-    picture.setCrt(settings.crt);
-    LiveTicks ticks(machine, pump, picture, settings.keys);
+    pagePicture.setCrt(settings.crt);
+    LiveTicks ticks(machine, pump, pagePicture, settings.keys);
     live = &ticks;
     resetShow();
     const int code = showMain();
     live = nullptr;
     machine.opl().setSink(nullptr);
     machine.mpu().setSink(nullptr);
+    chain.setListeners(nullptr, nullptr);
     page_result(resultJson(code, ticks.frames(), nullptr, &ticks.keyScript()).c_str());
     return code;
 }
 
-int runFastOnPage(const PageSettings& settings, MidiSynth* synth) {
+int runFastOnPage(const PageSettings& settings, sound::SoundChain& chain) {
     double lastBreath = emscripten_get_now();
     const FastResult result =
-        runFast(settings, DATA_DIR, synth, showMain, [&](uint32_t frame, platform::Machine& m) {
+        runFast(settings, DATA_DIR, chain, showMain, [&](uint32_t frame, platform::Machine& m) {
             const double now = emscripten_get_now();
             if (now - lastBreath < BREATH_MS) {
                 return;
             }
-            picture.draw(m.vga().memory(), m.vga().dac());
-            page_publish_frame(picture.pixels(), picture.width(), picture.height(), 0);
+            pagePicture.draw(m.vga().memory(), m.vga().dac());
+            page_publish_frame(pagePicture.pixels(), pagePicture.width(), pagePicture.height(), 0);
             page_progress(frame, SHOW_FRAMES_WITHOUT_KEYS);
             page_breathe();
             lastBreath = emscripten_get_now();
@@ -144,20 +136,20 @@ EMSCRIPTEN_KEEPALIVE int web_run(const char* query, int soundfontReady) {
         page_result(resultJson(EXIT_BAD_ADDRESS, 0, nullptr).c_str());
         return EXIT_BAD_ADDRESS;
     }
-    std::unique_ptr<MidiSynth> synth;
-    if (soundHasMidi(settings.sound)) {
-        std::string reason = "it could not be fetched";
-        if (soundfontReady != 0) {
-            synth = MidiSynth::open(SOUNDFONT, FmChip::SAMPLE_RATE_HZ, reason);
-        }
-        if (!synth) {
-            page_say(
-                ("The SoundFont could not be loaded (" + reason + "): the FM chip plays alone.")
-                    .c_str());
-            settings.sound = Sound::Fm;
-        }
+    app::Options options;
+    options.sound = settings.sound;
+    std::unique_ptr<sound::SoundChain> chain;
+    if (app::soundHasMidi(settings.sound) && soundfontReady == 0) {
+        options.sound = app::Sound::Fm;
+        page_say("The SoundFont could not be fetched: the FM chip plays alone.");
     }
-    return settings.fast ? runFastOnPage(settings, synth.get()) : runLive(settings, synth.get());
+    // The page's SoundFont is the chain's default one: one that will not
+    // load leaves the FM chip alone, as a missing default font does.
+    chain = sound::SoundChain::open(options, sound::SAMPLE_RATE_HZ, error, SOUNDFONT);
+    if (!chain->warning().empty()) {
+        page_say("The SoundFont could not be loaded: the FM chip plays alone.");
+    }
+    return settings.fast ? runFastOnPage(settings, *chain) : runLive(settings, *chain);
 }
 
 // The page's keyboard while the show runs live: the page's own key it was
@@ -188,14 +180,14 @@ EMSCRIPTEN_KEEPALIVE void web_stop() {
     }
 }
 EMSCRIPTEN_KEEPALIVE uint32_t web_ticks() {
-    return live != nullptr ? live->ticks() : 0;
+    return live != nullptr ? static_cast<uint32_t>(live->ticks()) : 0;
 }
 // The picture's area on screen in device pixels, and the CRT look on or off.
 EMSCRIPTEN_KEEPALIVE void web_set_area(int width, int height) {
-    picture.setArea(width, height);
+    pagePicture.setArea(width, height);
 }
 EMSCRIPTEN_KEEPALIVE void web_set_crt(int on) {
-    picture.setCrt(on != 0);
+    pagePicture.setCrt(on != 0);
 }
 // Where the picture goes in a canvas area of this size, by the live host's
 // rule (4:3, centred, black borders), and the whole-number enlargement of
@@ -203,8 +195,8 @@ EMSCRIPTEN_KEEPALIVE void web_set_crt(int on) {
 // height.
 EMSCRIPTEN_KEEPALIVE const int* web_layout(int width, int height) {
     static int layout[6];
-    const Rect area = letterbox(width, height);
-    const Size enlarged = sharpPrescale(area);
+    const picture::Rect area = picture::letterbox(width, height);
+    const picture::Size enlarged = picture::sharpPrescale(area);
     layout[0] = area.x;
     layout[1] = area.y;
     layout[2] = area.w;

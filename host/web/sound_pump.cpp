@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/web/sound_pump.h"
 
-#include "host/both_mix.h"
+#include "host/sound/both_mix.h"
 
 #include <algorithm>
 
 namespace host::web {
 
-SoundPump::SoundPump(platform::Machine& machine, SoundSource* fm, SoundSource* synth, Out out)
+SoundPump::SoundPump(platform::Machine& machine, sound::SoundSource* fm, sound::SoundSource* synth,
+                     Out out)
     : machine_(machine), fm_(fm), synth_(synth), out_(std::move(out)) {
-    nextTick_ = std::max<uint32_t>(1, schedule_.samplesToNextTick(machine_.pit().divisor()));
+    scheduleNextTick();
+}
+
+void SoundPump::scheduleNextTick() {
+    // The divisor the next interval runs at is the one in force now; a tick
+    // shorter than a sample still takes one.
+    schedule_.advance(machine_.pit().divisor());
+    nextTick_ = std::max(nextTick_ + 1, schedule_.sample(RATE_HZ));
 }
 
 uint32_t SoundPump::runUntil(uint64_t until) {
@@ -20,8 +28,7 @@ uint32_t SoundPump::runUntil(uint64_t until) {
         ++ticks_;
         ++ran;
         machine_.timerInterrupt();
-        // The divisor the next interval runs at is the one in force now.
-        nextTick_ += std::max<uint32_t>(1, schedule_.samplesToNextTick(machine_.pit().divisor()));
+        scheduleNextTick();
     }
     return ran;
 }
@@ -36,7 +43,7 @@ void SoundPump::renderTo(uint64_t sample) {
         synthBlock_.resize(block_.size());
         synth_->render(synthBlock_.data(), frames);
         if (fm_ != nullptr) {
-            mixBoth(block_.data(), synthBlock_.data(), 2 * frames);
+            sound::mixBoth(block_.data(), synthBlock_.data(), 2 * frames);
         } else {
             block_.swap(synthBlock_);
         }

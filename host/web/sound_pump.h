@@ -8,8 +8,8 @@
 // they are made.
 #pragma once
 
-#include "host/sound_source.h"
-#include "host/tick_schedule.h"
+#include "host/sound/sound_source.h"
+#include "host/sound/tick_schedule.h"
 #include "platform/machine.h"
 
 #include <cstdint>
@@ -20,12 +20,13 @@ namespace host::web {
 
 class SoundPump {
   public:
-    static constexpr uint32_t RATE_HZ = 48000;
+    static constexpr uint32_t RATE_HZ = sound::SAMPLE_RATE_HZ;
     // Samples, the first being the sound's sample first.
     using Out = std::function<void(const int16_t* samples, uint32_t frames, uint64_t first)>;
 
     // fm and synth may each be absent; with both they are mixed as --sound both mixes.
-    SoundPump(platform::Machine& machine, SoundSource* fm, SoundSource* synth, Out out);
+    SoundPump(platform::Machine& machine, sound::SoundSource* fm, sound::SoundSource* synth,
+              Out out);
 
     // Runs every tick that begins at or before sample until, with the sound
     // rendered up to its start. Returns how many ran.
@@ -39,12 +40,14 @@ class SoundPump {
 
   private:
     void renderTo(uint64_t sample);
+    void scheduleNextTick();
 
     platform::Machine& machine_;
-    SoundSource* fm_;
-    SoundSource* synth_;
+    sound::SoundSource* fm_;
+    sound::SoundSource* synth_;
     Out out_;
-    TickSchedule schedule_{RATE_HZ};
+    sound::TickSchedule schedule_; // reaches the tick to come
+
     uint64_t rendered_ = 0;
     uint64_t latestTick_ = 0;
     uint64_t nextTick_ = 0;

@@ -10,18 +10,21 @@ export async function openSession() {
   const base = `http://127.0.0.1:${server.address().port}/`;
   return {
     // A new tab at the page with this query; its script errors are kept.
-    // refuse: the names of files the page's requests for fail.
-    async open(query = '', { viewport = { width: 1280, height: 1000 }, refuse = [] } = {}) {
+    // refuse: the names of files the page's requests for fail; spoil: the
+    // names of files the page is given other bytes for.
+    async open(query = '', { viewport = { width: 1280, height: 1000 }, refuse = [], spoil = [] } = {}) {
       const page = await chromium.browser.newPage();
       await page.setViewport(viewport);
       page.errors = [];
       page.on('pageerror', (error) => page.errors.push(error.message));
-      if (refuse.length > 0) {
+      if (refuse.length > 0 || spoil.length > 0) {
         await page.setRequestInterception(true);
         page.on('request', (request) => {
           const name = new URL(request.url()).pathname.split('/').pop();
           if (refuse.includes(name)) {
             request.abort();
+          } else if (spoil.includes(name)) {
+            request.respond({ status: 200, contentType: 'application/octet-stream', body: 'RIFF spoilt' });
           } else {
             request.continue();
           }

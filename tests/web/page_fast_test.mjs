@@ -46,14 +46,16 @@ test('a bad address is said on the page and ends the run at once', async () => {
   await page.close();
 });
 
-test('without its SoundFont the page says so and plays the FM chip alone', async () => {
-  const [native, page] = await Promise.all([
-    nativeCapture([]),
-    session.open('?mode=fast&sound=both', { refuse: ['soundfont.sf2'] }),
-  ]);
-  const web = await resultOf(page, 240000);
-  assert.deepEqual(web, native);
-  const status = await page.$eval('#status', (e) => e.textContent);
-  assert.match(status, /SoundFont could not be loaded.*FM chip plays alone/);
-  await page.close();
-});
+for (const [how, options] of [
+  ['cannot be fetched', { refuse: ['soundfont.sf2'] }],
+  ['is no SoundFont', { spoil: ['soundfont.sf2'] }],
+]) {
+  test(`when the SoundFont ${how}, the page says so and plays the FM chip alone`, async () => {
+    const [native, page] = await Promise.all([nativeCapture([]), session.open('?mode=fast&sound=both', options)]);
+    const web = await resultOf(page, 240000);
+    assert.deepEqual(web, native);
+    const status = await page.$eval('#status', (e) => e.textContent);
+    assert.match(status, /SoundFont could not be (fetched|loaded).*FM chip plays alone/);
+    await page.close();
+  });
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+using host::app::Sound;
 using host::web::PageSettings;
 using host::web::parsePageSettings;
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/web/sound_pump.h"
 
-#include "host/both_mix.h"
-#include "host/tick_schedule.h"
+#include "host/sound/both_mix.h"
+#include "host/sound/tick_schedule.h"
 #include "platform/machine.h"
 #include "show/show.h"
 
@@ -10,6 +10,9 @@
 
 #include <algorithm>
 
+using host::sound::BOTH_LEVEL;
+using host::sound::SoundSource;
+using host::sound::TickSchedule;
 using host::web::SoundPump;
 
 namespace {
@@ -73,8 +76,7 @@ TEST(SoundPump, TicksRunWhereTheWholeNumberScheduleSaysAndTheSoundComesInOrder) 
     // sample the schedule gives it.
     EXPECT_EQ(ran, 60u);
     EXPECT_EQ(pc.machine.timerInterrupts() - interruptsBefore, 60u);
-    EXPECT_EQ(pump.latestTickSample(),
-              TickSchedule::tickStartSample(60, SHOW_TIMER_DIVISOR, 48000));
+    EXPECT_EQ(pump.latestTickSample(), TickSchedule::sampleAt(60 * SHOW_TIMER_DIVISOR, 48000));
     uint64_t next = 0;
     for (const Chunk& c : out) {
         EXPECT_EQ(c.first, next);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // soundfont_cut IN.sf2 OUT.sf2: IN cut down to what the show's tune plays,
 // for the web page's synthesizer (README.md).
-#include "host/command_line.h"
+#include "host/app/command_line.h"
 #include "tools/common/read_file.h"
 #include "tools/soundfont_cut/soundfont_cut.h"
 #include "tools/soundfont_cut/tune_notes.h"

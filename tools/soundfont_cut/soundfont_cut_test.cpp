@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/soundfont_cut/soundfont_cut.h"
 
+#include "host/app/options.h"
 #include "host/capture/capture_host.h"
-#include "host/midi_synth.h"
-#include "host/options.h"
+#include "host/sound/midi_synth.h"
 #include "show/show.h"
 #include "tests/support/temp_dir.h"
 #include "tools/common/read_file.h"
@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 namespace fs = std::filesystem;
+using namespace host;
 
 namespace {
 
@@ -282,23 +283,23 @@ TEST(SoundfontCut, TheTunePlaysItsFourPrograms) {
 // The web page's font (build/show.sf2) plays the show's whole MIDI part
 // sample for sample as Debian's whole General MIDI font does.
 TEST(SoundfontCut, TheCutFontSoundsAsTheWholeFontOverTheShow) {
-    if (!fs::exists(DEFAULT_SOUNDFONT)) {
-        GTEST_SKIP() << "no " << DEFAULT_SOUNDFONT;
+    if (!fs::exists(sound::DEFAULT_SOUNDFONT)) {
+        GTEST_SKIP() << "no " << sound::DEFAULT_SOUNDFONT;
     }
     TempDir dir;
     std::string wav[2];
-    const std::string fonts[2] = {DEFAULT_SOUNDFONT, CUT_SOUNDFONT};
+    const std::string fonts[2] = {sound::DEFAULT_SOUNDFONT, CUT_SOUNDFONT};
     for (int i = 0; i < 2; ++i) {
-        Options options;
+        app::Options options;
         options.captureDir = (dir.path() / std::to_string(i)).string();
         fs::create_directories(options.captureDir);
         options.dataDir = SOURCE_DIR "/data";
-        options.sound = Sound::Midi;
+        options.sound = app::Sound::Midi;
         options.soundfont = fonts[i];
-        ASSERT_EQ(runCapture(options, showMain), 0);
+        ASSERT_EQ(capture::runCapture(options, showMain), 0);
         ASSERT_TRUE(readFile(options.captureDir + "/midi.wav", wav[i]));
     }
     EXPECT_GT(wav[0].size(), 1000000u);
     EXPECT_TRUE(wav[0] == wav[1]) << "the cut font's midi.wav differs from the whole font's";
-    EXPECT_LT(fs::file_size(CUT_SOUNDFONT), fs::file_size(DEFAULT_SOUNDFONT) / 10);
+    EXPECT_LT(fs::file_size(CUT_SOUNDFONT), fs::file_size(sound::DEFAULT_SOUNDFONT) / 10);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/soundfont_cut/tune_notes.h"
 
-#include "host/midi_messages.h"
+#include "host/sound/midi/midi_cutter.h"
 #include "music/music.h"
 #include "platform/machine.h"
 
@@ -12,25 +12,22 @@ namespace {
 // Three passes of the tune, at the show's 60 ticks a second.
 constexpr int TICKS = 30000;
 
-class NoteRecorder : public platform::MidiSink {
+// The programs each channel is set to, and every note-on by program.
+class NoteRecorder : public host::sound::MessageSink {
   public:
-    explicit NoteRecorder(PlayedNotes& notes)
-        : notes_(notes),
-          messages_([this](const uint8_t* bytes, std::size_t count) { message(bytes, count); }) {}
-    void midiByte(uint8_t byte) override { messages_.byte(byte); }
+    explicit NoteRecorder(PlayedNotes& notes) : notes_(notes) {}
 
-  private:
-    void message(const uint8_t* bytes, std::size_t count) {
-        const int channel = bytes[0] & 0x0F;
-        switch (bytes[0] & 0xF0) {
+    void midiMessage(host::sound::MidiMessage m) override {
+        const int channel = m[0] & 0x0F;
+        switch (m[0] & 0xF0) {
         case 0xC0:
-            if (count > 1) {
-                programs_[channel] = bytes[1];
+            if (m.size() > 1) {
+                programs_[channel] = m[1];
             }
             break;
         case 0x90:
-            if (count > 2 && bytes[2] != 0) {
-                notes_[programs_[channel]].insert({bytes[1], bytes[2]});
+            if (m.size() > 2 && m[2] != 0) {
+                notes_[programs_[channel]].insert({m[1], m[2]});
             }
             break;
         default:
@@ -38,8 +35,8 @@ class NoteRecorder : public platform::MidiSink {
         }
     }
 
+  private:
     PlayedNotes& notes_;
-    MidiMessages messages_;
     std::array<uint16_t, 16> programs_{};
 };
 
@@ -50,7 +47,8 @@ PlayedNotes tuneNotes() {
     platform::Machine machine;
     platform::InstalledMachine installed(machine);
     NoteRecorder recorder(notes);
-    machine.mpu().setSink(&recorder);
+    host::sound::MidiCutter cutter(recorder);
+    machine.mpu().setSink(&cutter);
     forgetMusicState();
     // As the show starts: reset and instruments before the first tick.
     musicReset();

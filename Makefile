@@ -119,9 +119,12 @@ golden: build
 ocr: build
 	tools/ocr_pages/ocr_show.sh $(BUILD)/show $(BUILD)/tools/ocr_pages/ocr_pages data $(BUILD)/ocr
 
-# Kernels, scene frames, captures and a whole show live under Xvfb, as one table.
-bench: build
+# Kernels, scene frames, captures and a whole show live under Xvfb, as one table;
+# then the web page's figures (sizes, mode=fast, live in headless Chromium).
+bench: build web
 	bench/run_bench.sh $(BUILD)
+	SHOW_WEB_PAGE=$(BUILD)/web SHOW_WEB_NPM=$(WEB_BUILD)/npm SHOW_BINARY=$(BUILD)/show \
+	    node bench/web/web_bench.mjs
 
 # Runs the font loader's fuzzer for FUZZ_SECONDS from the seed corpus; inputs
 # up to 32 KiB, so files just over the loader's 32,255-byte limit are tried too.

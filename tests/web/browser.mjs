@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 // npm installed it into the build folder (SHOW_WEB_NPM), not beside the tests.
-const require = createRequire(path.join(process.env.SHOW_WEB_NPM ?? '.', 'package.json'));
+const require = createRequire(path.resolve(process.env.SHOW_WEB_NPM ?? '.', 'package.json'));
 const puppeteer = require('puppeteer-core');
 
 export async function launchBrowser() {

@@ -52,7 +52,40 @@ test('live: 20 s at 30 frames a second without an underrun, Space skips, Esc end
   await mkdir(shots, { recursive: true });
   await page.screenshot({ path: path.join(shots, 'live.png') });
 
-  // 20 s in, the first page is up: Space cuts it short.
+  // Pause holds the show's time, and the same key resumes it.
+  await page.keyboard.press('Pause');
+  const paused = await stats(page);
+  await sleep(600);
+  const stillPaused = await stats(page);
+  assert.equal(await page.title(), 'Folded Realm! (paused)');
+  await page.keyboard.press('Pause');
+  await sleep(300);
+  const resumed = await stats(page);
+  assert.ok(stillPaused.ticks - paused.ticks <= 1, `${stillPaused.ticks - paused.ticks} ticks while paused`);
+  assert.ok(resumed.ticks > stillPaused.ticks, 'the ticks go on after the pause');
+
+  // Ctrl+F6: the CRT look, drawn at the picture's size on screen.
+  await page.keyboard.down('Control');
+  await page.keyboard.press('F6');
+  await page.keyboard.up('Control');
+  await page.waitForFunction((w) => document.getElementById('picture').width === w, { timeout: 5000 }, Math.round(box.width));
+  await page.screenshot({ path: path.join(shots, 'crt.png') });
+  await page.click('#crt');
+  await page.waitForFunction(() => document.getElementById('picture').width % 320 === 0, { timeout: 5000 });
+
+  // In a tab behind another the show keeps its time.
+  const other = await session.open('?mode=fast&keys=0:01');
+  await other.bringToFront();
+  const hiddenFrom = await stats(page);
+  await sleep(2000);
+  const hiddenTo = await stats(page);
+  assert.equal(await page.evaluate('document.visibilityState'), 'hidden');
+  const hiddenTicks = hiddenTo.ticks - hiddenFrom.ticks;
+  assert.ok(hiddenTicks >= ((hiddenTo.at - hiddenFrom.at) / 1000) * 59, `${hiddenTicks} ticks in a hidden tab`);
+  await other.close();
+  await page.bringToFront();
+
+  // The first page is up: Space cuts it short.
   await page.keyboard.down('Space');
   await sleep(60);
   await page.keyboard.up('Space');
@@ -63,7 +96,6 @@ test('live: 20 s at 30 frames a second without an underrun, Space skips, Esc end
   assert.equal(await page.$eval('#ended', (e) => e.hidden), false);
   assert.match(await page.$eval('#ended', (e) => e.textContent), /The show has ended/);
   await page.screenshot({ path: path.join(shots, 'ended.png') });
-  assert.deepEqual(page.errors, []);
 
   // The keys the show took: Space's press and release, then Esc (and, if
   // it came before the show was gone, Esc's release).
@@ -81,5 +113,15 @@ test('live: 20 s at 30 frames a second without an underrun, Space skips, Esc end
   ]);
   assert.equal(withSpace.frames, result.frames);
   assert.notEqual(withSpace.digests.frames, withEscOnly.digests.frames);
+
+  // Played again from the start, and ended again.
+  await page.evaluate('window.showResult = undefined');
+  await page.click('#again');
+  await page.waitForFunction('window.showStats.ticks > 30', { polling: 20, timeout: 10000 });
+  await page.keyboard.press('Escape');
+  const again = await resultOf(page, 10000);
+  assert.equal(again.exitCode, 0);
+  assert.ok(again.frames > 0 && again.frames < 300, `${again.frames} frames the second time`);
+  assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -393,6 +393,7 @@ class Page {
     this.screen.clear();
     this.screen.shown = 0;
     this.underruns = 0;
+    window.showStats = { ticks: 0, framesShown: 0, audioUnderruns: 0 };
     this.running = true;
     for (const id of ['fullscreen', 'pause', 'screenshot']) {
       $(id).disabled = fast;

@@ -207,6 +207,33 @@ void closeLists(std::vector<uint8_t>& bags, std::vector<uint8_t>& gens,
     mods.insert(mods.end(), 10, 0);
 }
 
+// Presets or instruments written anew: the headers kept, each pointing at its
+// first zone, with the zones kept of it, then the file's closing header.
+struct Level {
+    std::vector<uint8_t> headers, bags, gens, mods;
+};
+
+Level writeLevel(const Records& headers, std::size_t bagField,
+                 const std::vector<std::pair<std::size_t, std::vector<std::size_t>>>& kept,
+                 const Records& bags, const Records& gens, const Records& mods, uint16_t linkGen,
+                 const std::map<uint16_t, uint16_t>& newIndex) {
+    Level out;
+    auto header = [&](std::size_t i) {
+        std::vector<uint8_t> record(headers.at(i), headers.at(i) + headers.size);
+        put16(record.data() + bagField, static_cast<uint16_t>(out.bags.size() / 4));
+        append(out.headers, record.data(), record.size());
+    };
+    for (const auto& [i, zones] : kept) {
+        header(i);
+        for (std::size_t b : zones) {
+            copyZone(b, bags, gens, mods, linkGen, newIndex, out.bags, out.gens, out.mods);
+        }
+    }
+    header(headers.count - 1);
+    closeLists(out.bags, out.gens, out.mods);
+    return out;
+}
+
 } // namespace
 
 SoundfontCut cutSoundfont(const std::vector<uint8_t>& file, const PlayedNotes& played) {
@@ -350,37 +377,18 @@ SoundfontCut cutSoundfont(const std::vector<uint8_t>& file, const PlayedNotes& p
     }
     append(outShdr, shdr.at(shdr.count - 1), 46);
 
-    std::vector<uint8_t> outInst, outIbag, outIgen, outImod;
+    std::vector<std::pair<std::size_t, std::vector<std::size_t>>> keptInstruments;
     for (uint16_t i : instruments) {
-        uint8_t header[22];
-        std::memcpy(header, inst.at(i), 22);
-        put16(header + 20, static_cast<uint16_t>(outIbag.size() / 4));
-        append(outInst, header, 22);
-        for (std::size_t b : instrumentBags[i]) {
-            copyZone(b, ibag, igen, imod, GEN_SAMPLE_ID, newSample, outIbag, outIgen, outImod);
-        }
+        keptInstruments.emplace_back(i, instrumentBags[i]);
     }
-    uint8_t endInst[22];
-    std::memcpy(endInst, inst.at(inst.count - 1), 22);
-    put16(endInst + 20, static_cast<uint16_t>(outIbag.size() / 4));
-    append(outInst, endInst, 22);
-    closeLists(outIbag, outIgen, outImod);
-
-    std::vector<uint8_t> outPhdr, outPbag, outPgen, outPmod;
+    std::vector<std::pair<std::size_t, std::vector<std::size_t>>> keptPresets;
     for (std::size_t p : presets) {
-        uint8_t header[38];
-        std::memcpy(header, phdr.at(p), 38);
-        put16(header + 24, static_cast<uint16_t>(outPbag.size() / 4));
-        append(outPhdr, header, 38);
-        for (std::size_t b : presetBags[p]) {
-            copyZone(b, pbag, pgen, pmod, GEN_INSTRUMENT, newInstrument, outPbag, outPgen, outPmod);
-        }
+        keptPresets.emplace_back(p, presetBags[p]);
     }
-    uint8_t endPreset[38];
-    std::memcpy(endPreset, phdr.at(phdr.count - 1), 38);
-    put16(endPreset + 24, static_cast<uint16_t>(outPbag.size() / 4));
-    append(outPhdr, endPreset, 38);
-    closeLists(outPbag, outPgen, outPmod);
+    const Level instrumentLevel =
+        writeLevel(inst, 20, keptInstruments, ibag, igen, imod, GEN_SAMPLE_ID, newSample);
+    const Level presetLevel =
+        writeLevel(phdr, 24, keptPresets, pbag, pgen, pmod, GEN_INSTRUMENT, newInstrument);
 
     std::vector<uint8_t> infoChunks;
     for (const Chunk& c : info) {
@@ -392,14 +400,14 @@ SoundfontCut cutSoundfont(const std::vector<uint8_t>& file, const PlayedNotes& p
         appendChunk(sdtaChunks, "sm24", outSm24);
     }
     std::vector<uint8_t> pdtaChunks;
-    appendChunk(pdtaChunks, "phdr", outPhdr);
-    appendChunk(pdtaChunks, "pbag", outPbag);
-    appendChunk(pdtaChunks, "pmod", outPmod);
-    appendChunk(pdtaChunks, "pgen", outPgen);
-    appendChunk(pdtaChunks, "inst", outInst);
-    appendChunk(pdtaChunks, "ibag", outIbag);
-    appendChunk(pdtaChunks, "imod", outImod);
-    appendChunk(pdtaChunks, "igen", outIgen);
+    appendChunk(pdtaChunks, "phdr", presetLevel.headers);
+    appendChunk(pdtaChunks, "pbag", presetLevel.bags);
+    appendChunk(pdtaChunks, "pmod", presetLevel.mods);
+    appendChunk(pdtaChunks, "pgen", presetLevel.gens);
+    appendChunk(pdtaChunks, "inst", instrumentLevel.headers);
+    appendChunk(pdtaChunks, "ibag", instrumentLevel.bags);
+    appendChunk(pdtaChunks, "imod", instrumentLevel.mods);
+    appendChunk(pdtaChunks, "igen", instrumentLevel.gens);
     appendChunk(pdtaChunks, "shdr", outShdr);
 
     std::vector<uint8_t> body = {'s', 'f', 'b', 'k'};

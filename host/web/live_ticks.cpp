@@ -50,8 +50,11 @@ void LiveTicks::idleUntilTick() {
         if (!paused_ && pump_.runUntil(static_cast<uint64_t>(heard) + LEAD_SAMPLES) > 0) {
             break;
         }
-        const double toNext = (static_cast<double>(pump_.nextTickSample()) - LEAD_SAMPLES - heard) *
-                              1000.0 / SoundPump::RATE_HZ;
+        // Until the next tick is due; paused, until the page has news.
+        const double toNext =
+            paused_ ? LONGEST_WAIT_MS
+                    : (static_cast<double>(pump_.nextTickSample()) - LEAD_SAMPLES - heard) *
+                          1000.0 / SoundPump::RATE_HZ;
         page_wait(static_cast<int>(std::clamp(std::ceil(toNext), 1.0, LONGEST_WAIT_MS)));
     }
     // The frame drawn next is for the tick just run.

@@ -11,6 +11,9 @@ const LONGEST_GUESS_SAMPLES = 512;
 const SOUNDFONT = 'soundfont.sf2';
 const FLUIDSYNTH = './fluidsynth/libfluidsynth-2.3.0.js';
 const PAGE_KEYS = { None: 0, Fullscreen: 1, Pause: 2, Screenshot: 3, CrtLook: 4 };
+// Frames waiting for their tick: a few at most while the page is shown (the
+// sound is 100 ms ahead); a hidden tab draws none, and keeps only these.
+const MOST_WAITING_FRAMES = 16;
 
 const $ = (id) => document.getElementById(id);
 const query = new URLSearchParams(location.search);
@@ -107,6 +110,12 @@ class SoundOut {
   send(message, transfer) {
     this.node.port.postMessage(message, transfer);
   }
+
+  // Samples are sent only while the context plays them: a suspended one
+  // would gather them, to play them late.
+  playing() {
+    return this.context.state === 'running';
+  }
 }
 
 // The canvas: frames wait in a queue until their tick is heard, then are
@@ -152,6 +161,9 @@ class Screen {
 
   publish(frame) {
     this.queue.push(frame);
+    if (this.queue.length > MOST_WAITING_FRAMES) {
+      this.queue.shift();
+    }
   }
 
   // The newest frame whose tick has been heard.
@@ -232,7 +244,7 @@ class Page {
   }
 
   postAudio(samples, first) {
-    if (this.sound) {
+    if (this.sound?.playing()) {
       this.sound.send({ samples, first }, [samples.buffer]);
     }
   }
@@ -386,7 +398,8 @@ class Page {
     $('ended').hidden = true;
     if (!fast && !this.sound) {
       this.sound = await SoundOut.open((report) => this.soundReport(report));
-      await this.openMidi();
+      // Not waited for: a browser may ask the person first.
+      this.openMidi();
     }
     this.sound?.send({ restart: true });
     this.clock.restart();

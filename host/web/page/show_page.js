@@ -223,6 +223,7 @@ class Page {
     this.wakeUp = null;
     this.timer = null;
     this.running = false;
+    this.runs = 0; // the worklet's reports of an earlier run are not this one's clock
     this.paused = false;
     this.underruns = 0;
     this.midiOut = null;
@@ -298,6 +299,9 @@ class Page {
   }
 
   soundReport(report) {
+    if (report.run !== this.runs) {
+      return;
+    }
     if (report.started) {
       this.clock.report(report.position);
     }
@@ -401,7 +405,8 @@ class Page {
       // Not waited for: a browser may ask the person first.
       this.openMidi();
     }
-    this.sound?.send({ restart: true });
+    ++this.runs;
+    this.sound?.send({ restart: this.runs });
     this.clock.restart();
     this.screen.clear();
     this.screen.shown = 0;

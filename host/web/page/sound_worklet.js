@@ -8,11 +8,13 @@ const REPORT_EVERY_QUANTA = 4;
 class ShowSound extends AudioWorkletProcessor {
   constructor() {
     super();
-    this.restart();
+    this.restart(0);
     this.port.onmessage = (event) => this.message(event.data);
   }
 
-  restart() {
+  // A run of the show starts: its reports carry its number.
+  restart(run) {
+    this.run = run;
     this.queue = [];
     this.offset = 0; // frames of queue[0] already played
     this.position = 0; // the show's sample being played
@@ -24,8 +26,8 @@ class ShowSound extends AudioWorkletProcessor {
   }
 
   message(m) {
-    if (m.restart) {
-      this.restart();
+    if (m.restart !== undefined) {
+      this.restart(m.restart);
     }
     if (m.samples) {
       if (!this.started) {
@@ -74,6 +76,7 @@ class ShowSound extends AudioWorkletProcessor {
     }
     if (++this.quanta % REPORT_EVERY_QUANTA === 0) {
       this.port.postMessage({
+        run: this.run,
         started: this.started,
         position: this.position,
         underruns: this.underruns,

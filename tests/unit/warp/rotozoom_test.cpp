@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tests/kernel_reference.h"
+#include "tests/support/kernel_reference.h"
 #include "warp/angle_table.h"
 #include "warp/rotozoom.h"
 

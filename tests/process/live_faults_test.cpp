@@ -3,7 +3,7 @@
 // card that goes while the show plays, no MIDI system, the stop signals.
 // The stand-in program (tests/support/live_standin.cpp) plays in a window on
 // a private X server; each fault gets one line and the show goes on or ends
-// in order. (No display at all: tests/live_process_test.cpp.)
+// in order. (No display at all: tests/process/live_process_test.cpp.)
 #include "host/app/exit_codes.h"
 #include "host/app/options.h"
 #include "tests/support/child_process.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "raster/layer.h"
-#include "tests/kernel_reference.h"
+#include "tests/support/kernel_reference.h"
 #include "warp/tunnel_map.h"
 #include "warp/warp_grid.h"
 

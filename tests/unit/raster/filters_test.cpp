@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "raster/filters.h"
 #include "raster/random.h"
-#include "tests/kernel_reference.h"
+#include "tests/support/kernel_reference.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "raster/layer.h"
 #include "raster/random.h"
 #include "scenes/starfield.h"
-#include "tests/kernel_reference.h"
+#include "tests/support/kernel_reference.h"
 #include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>

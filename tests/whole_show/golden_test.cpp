@@ -7,6 +7,8 @@
 #include "show/show.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/sha256.h"
+#include "tests/support/shipped_font.h"
+#include "tests/support/show_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pc.h"
 #include "tools/common/scene_starts.h"
@@ -46,7 +48,7 @@ void PrintTo(const GoldenRun& run, std::ostream* out) {
 // was generated anew between two frames.
 std::vector<uint32_t> sceneStarts(const std::vector<app::ScriptedKey>& keys) {
     TempDir dir;
-    fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
+    copyShippedFont(dir.path());
     TestPc pc;
     pc.ticks.setTickLimit(20000);
     std::vector<uint32_t> starts;
@@ -93,18 +95,13 @@ RunDigests digestRun(const GoldenRun& run) {
     const std::vector<uint32_t> starts = sceneStarts(keys);
 
     TempDir dir;
-    fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
     app::Options options;
-    options.captureDir = (dir.path() / "out").string();
     options.noAudio = true;
     options.keys = keys;
-    fs::create_directories(options.captureDir);
-    EXPECT_EQ(capture::runCapture(options, showMain), EXIT_SHOW_DONE);
+    EXPECT_EQ(captureShow(dir, options), EXIT_SHOW_DONE);
 
     const fs::path out = dir.path() / "out";
-    const std::vector<uint8_t> json = readBytes(out / "capture.json");
-    const uint64_t frames =
-        parseCaptureJson(std::string(json.begin(), json.end())).numbers.at("frames");
+    const uint64_t frames = readCaptureJson(out).numbers.at("frames");
     EXPECT_LE(starts.size(), std::size(SCENE_NAMES));
     EXPECT_FALSE(starts.empty());
     EXPECT_LT(starts.back(), frames) << "the capture and the plain run disagree";

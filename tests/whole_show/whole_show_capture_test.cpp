@@ -4,6 +4,7 @@
 #include "host/capture/capture_host.h"
 #include "show/show.h"
 #include "tests/support/capture_files.h"
+#include "tests/support/show_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -33,19 +34,11 @@ struct Capture {
 
 Capture captured(const std::string& keys) {
     TempDir dir;
-    fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
     app::Options options;
-    options.captureDir = (dir.path() / "out").string();
     options.noAudio = true;
-    fs::create_directories(options.captureDir);
-    std::string error;
-    if (!keys.empty()) {
-        EXPECT_TRUE(app::parseKeyScript(keys, options.keys, error)) << error;
-    }
     Capture c;
-    c.exitCode = capture::runCapture(options, showMain);
-    const std::vector<uint8_t> json = readBytes(dir.path() / "out" / "capture.json");
-    c.json = parseCaptureJson(std::string(json.begin(), json.end()));
+    c.exitCode = captureShow(dir, options, keys);
+    c.json = readCaptureJson(dir.path() / "out");
     c.palettes = readBytes(dir.path() / "out" / "palettes.raw");
     return c;
 }

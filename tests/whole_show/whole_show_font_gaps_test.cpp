@@ -4,14 +4,13 @@
 // Under the sanitizers this also shows that nothing reads outside a block.
 #include "raster/layer.h"
 #include "show/show.h"
+#include "tests/support/shipped_font.h"
 #include "tests/support/test_pc.h"
 #include "text/vector_font.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <vector>
 
@@ -22,11 +21,6 @@ constexpr uint32_t LAYER_BYTES = 64000;
 // text (elsewhere it also serves the starfield as scratch).
 constexpr uint32_t SCROLLERS_START = 471;
 constexpr uint32_t SCROLLERS_END = SCROLLERS_START + 3 * 376;
-
-std::vector<uint8_t> showFont() {
-    std::ifstream in(std::string(SOURCE_DIR) + "/data/8x8.fnt", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The show's font with the glyph records of the codes in drop taken out.
 std::vector<uint8_t> withoutGlyphs(const std::vector<uint8_t>& font, const std::set<int>& drop) {
@@ -86,7 +80,7 @@ GapRun playWithFont(const std::vector<uint8_t>& font) {
 } // namespace
 
 TEST(WholeShowFontGaps, MissingGlyphsDrawNothingAndTheShowEndsInOrder) {
-    const std::vector<uint8_t> font = showFont();
+    const std::vector<uint8_t> font = shippedFont();
     ASSERT_GT(font.size(), 7u);
     const GapRun full = playWithFont(font);
     ASSERT_EQ(full.exitCode, EXIT_SHOW_DONE);

@@ -4,6 +4,7 @@
 #include "scenes/letter_drop.h"
 #include "scenes/scene_text.h"
 #include "show/show.h"
+#include "tests/support/shipped_font.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pc.h"
 
@@ -37,7 +38,7 @@ struct ShowRun {
 // before frame f polls it.
 ShowRun playShow(const std::map<uint32_t, uint8_t>& keys = {}) {
     TempDir dir;
-    std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/8x8.fnt", dir.path() / "8x8.fnt");
+    copyShippedFont(dir.path());
     TestPc pc;
     pc.ticks.setTickLimit(20000);
     ShowRun run;

@@ -1,27 +1,24 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What a capture with the MIDI part heard holds: midi.wav beside audio.wav,
 // alike in format and length, its notes starting with the FM chip's key-ons
-// (within the synthesizer's block); and midi.mid leaves no note hanging.
+// (within the synthesizer's block), and the video carrying the sound heard.
+// (The whole show's MIDI part: whole_show/whole_show_sound_test.cpp.)
 #include "clock/frame_clock.h"
 #include "host/capture/capture_host.h"
 #include "host/capture/video/ffmpeg_process.h"
-#include "host/capture/video/video_encoder.h"
 #include "host/sound/midi/midi_cutter.h"
 #include "host/sound/midi_synth.h"
 #include "platform/pc.h"
-#include "show/show.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/stand_in_steps.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tick_samples.h"
-#include "tools/songmix/loudness.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 
 using namespace host;
 
@@ -160,43 +157,6 @@ TEST(CaptureSound, MidiWavsNotesStartWithinABlockOfTheFmKeyOnsInOplVgm) {
                 static_cast<long long>(latest), static_cast<long long>(attack));
 }
 
-TEST(CaptureSound, TheWholeShowsMidiMidLeavesNoNoteHanging) {
-    TempDir dir;
-    fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
-    app::Options options;
-    options.captureDir = (dir.path() / "out").string();
-    options.noAudio = true;
-    fs::create_directories(options.captureDir);
-    ASSERT_EQ(capture::runCapture(options, showMain), 0);
-    const MidiFile file = parseMidi(readBytes(fs::path(options.captureDir) / "midi.mid"));
-    std::map<std::pair<int, int>, int> sounding;
-    uint64_t lastNoteOn = 0;
-    std::vector<uint8_t> endedAtTheEnd;
-    const uint64_t end = file.events.back().time;
-    for (const MidiEvent& e : file.events) {
-        const int kind = e.bytes[0] & 0xF0;
-        const std::pair<int, int> key{e.bytes[0] & 0x0F, e.bytes.size() > 1 ? e.bytes[1] : 0};
-        if (kind == 0x90 && e.bytes[2] != 0) {
-            ++sounding[key];
-            lastNoteOn = e.time;
-        } else if (kind == 0x80 || kind == 0x90) {
-            ASSERT_GT(sounding[key], 0) << "a note-off for a note not sounding";
-            --sounding[key];
-            if (e.time == end) {
-                endedAtTheEnd.push_back(uint8_t(key.first));
-            }
-        }
-    }
-    for (const auto& [key, n] : sounding) {
-        EXPECT_EQ(n, 0) << "channel " << key.first << " note " << key.second << " hangs";
-    }
-    EXPECT_LT(lastNoteOn, end);
-    // The eight notes still sounding when the show ends, ended at the final
-    // System Reset's tick, channel by channel.
-    EXPECT_EQ(endedAtTheEnd.size(), 8u);
-    EXPECT_TRUE(std::is_sorted(endedAtTheEnd.begin(), endedAtTheEnd.end()));
-}
-
 TEST(CaptureSound, TheVideoCarriesWhatSoundNames) {
     if (capture::FfmpegProcess::findOnPath("ffmpeg").empty() ||
         capture::FfmpegProcess::findOnPath("ffprobe").empty()) {
@@ -257,22 +217,4 @@ TEST(CaptureSound, TheVideoCarriesWhatSoundNames) {
             EXPECT_LT(toMix * 4, toMidi);
         }
     }
-}
-
-TEST(CaptureSound, TheWholeShowsMidiPartIsAsLoudAsItsFmChipWithinOneLu) {
-    TempDir dir;
-    fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
-    app::Options options;
-    options.captureDir = (dir.path() / "out").string();
-    options.sound = app::Sound::Both;
-    fs::create_directories(options.captureDir);
-    ASSERT_EQ(capture::runCapture(options, showMain), 0);
-    const WavFile fm = parseWav(readBytes(fs::path(options.captureDir) / "audio.wav"));
-    const WavFile midi = parseWav(readBytes(fs::path(options.captureDir) / "midi.wav"));
-    const double fmLufs = songmix::integratedLoudness(fm.samples, 0, fm.samples.size() / 2);
-    const double midiLufs = songmix::integratedLoudness(midi.samples, 0, midi.samples.size() / 2);
-    std::printf("integrated loudness over the show: audio.wav %.2f LUFS, midi.wav %.2f LUFS\n",
-                fmLufs, midiLufs);
-    EXPECT_GT(fmLufs, -30.0);
-    EXPECT_NEAR(midiLufs, fmLufs, 1.0) << "MidiSynth::OUTPUT_GAIN wants choosing again";
 }

@@ -5,7 +5,6 @@
 #include "host/sound/fm_tuning.h"
 #include "host/sound/midi/midi_cutter.h"
 #include "host/sound/midi_synth.h"
-#include "host/sound/sound_chain.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -230,43 +229,4 @@ TEST(MidiSynth, ASoundFontThatCannotBeUsedIsOneLine) {
         EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
         EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
     }
-}
-
-TEST(SoundChain, TheDefaultSoundFontMissingLeavesTheFmChipWithAWarningAChosenOneIsAnError) {
-    app::Options options;
-    options.sound = app::Sound::Both;
-    std::string error;
-    auto chain = sound::SoundChain::open(options, RATE, error, "/nonexistent/GM.sf2");
-    ASSERT_TRUE(chain) << error;
-    EXPECT_EQ(chain->heard(), app::Sound::Fm);
-    EXPECT_FALSE(chain->synth());
-    EXPECT_EQ(chain->warning().rfind("show: cannot read the soundfont /nonexistent/GM.sf2: No such "
-                                     "file or directory; the MIDI part stays unheard",
-                                     0),
-              0u)
-        << chain->warning();
-
-    options.soundfont = "/nonexistent/GM.sf2";
-    EXPECT_FALSE(sound::SoundChain::open(options, RATE, error));
-    EXPECT_EQ(error, "cannot read the soundfont /nonexistent/GM.sf2: No such file or directory");
-
-    options.soundfont = sound::DEFAULT_SOUNDFONT;
-    chain = sound::SoundChain::open(options, RATE, error);
-    ASSERT_TRUE(chain) << error;
-    EXPECT_EQ(chain->heard(), app::Sound::Both);
-    EXPECT_TRUE(chain->synth());
-    EXPECT_TRUE(chain->fm());
-    EXPECT_TRUE(chain->warning().empty());
-
-    options.sound = app::Sound::Fm;
-    options.soundfont.clear();
-    chain = sound::SoundChain::open(options, RATE, error);
-    ASSERT_TRUE(chain) << error;
-    EXPECT_FALSE(chain->synth()) << "no synthesizer when only the FM chip is heard";
-    EXPECT_TRUE(chain->fm());
-
-    options.noAudio = true;
-    chain = sound::SoundChain::open(options, RATE, error);
-    ASSERT_TRUE(chain) << error;
-    EXPECT_FALSE(chain->fm()) << "no emulator without sound";
 }

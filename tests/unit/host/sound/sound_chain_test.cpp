@@ -2,6 +2,10 @@
 // The one path the PC's music devices feed: the MIDI stream cut once, the
 // reset mended, the same whole messages for the synthesizer's input and the
 // host's listener; every chip write to the emulator's input and the listener.
+// And what the options make of it: a synthesizer only where the MIDI part is
+// heard, a missing default SoundFont a warning, a chosen one an error.
+#include "host/app/options.h"
+#include "host/sound/midi_synth.h"
 #include "host/sound/sound_chain.h"
 #include "tests/support/recorders.h"
 
@@ -43,4 +47,43 @@ TEST(SoundChain, EveryListenerTakesTheSameWholeMessagesAndWritesFromOneCut) {
     chain->midiInput().midiByte(5);
     EXPECT_EQ(vgm.writes.size(), 1u);
     EXPECT_EQ(file.messages.size(), expected.size());
+}
+
+TEST(SoundChain, TheDefaultSoundFontMissingLeavesTheFmChipWithAWarningAChosenOneIsAnError) {
+    app::Options options;
+    options.sound = app::Sound::Both;
+    std::string error;
+    auto chain = sound::SoundChain::open(options, 48000, error, "/nonexistent/GM.sf2");
+    ASSERT_TRUE(chain) << error;
+    EXPECT_EQ(chain->heard(), app::Sound::Fm);
+    EXPECT_FALSE(chain->synth());
+    EXPECT_EQ(chain->warning().rfind("show: cannot read the soundfont /nonexistent/GM.sf2: No such "
+                                     "file or directory; the MIDI part stays unheard",
+                                     0),
+              0u)
+        << chain->warning();
+
+    options.soundfont = "/nonexistent/GM.sf2";
+    EXPECT_FALSE(sound::SoundChain::open(options, 48000, error));
+    EXPECT_EQ(error, "cannot read the soundfont /nonexistent/GM.sf2: No such file or directory");
+
+    options.soundfont = sound::DEFAULT_SOUNDFONT;
+    chain = sound::SoundChain::open(options, 48000, error);
+    ASSERT_TRUE(chain) << error;
+    EXPECT_EQ(chain->heard(), app::Sound::Both);
+    EXPECT_TRUE(chain->synth());
+    EXPECT_TRUE(chain->fm());
+    EXPECT_TRUE(chain->warning().empty());
+
+    options.sound = app::Sound::Fm;
+    options.soundfont.clear();
+    chain = sound::SoundChain::open(options, 48000, error);
+    ASSERT_TRUE(chain) << error;
+    EXPECT_FALSE(chain->synth()) << "no synthesizer when only the FM chip is heard";
+    EXPECT_TRUE(chain->fm());
+
+    options.noAudio = true;
+    chain = sound::SoundChain::open(options, 48000, error);
+    ASSERT_TRUE(chain) << error;
+    EXPECT_FALSE(chain->fm()) << "no emulator without sound";
 }

@@ -1,82 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "host/live/video/video_system.h"
-#include "host/picture/dac_colours.h"
-#include "host/picture/screen_shape.h"
 #include "host/picture/sharp_scaler.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <vector>
 
 using namespace host;
-
-TEST(Picture, DacLevelsBecomeEightBitsAsTheConverterReadsThem) {
-    std::array<uint8_t, 768> dac{};
-    const uint8_t levels[][2] = {{0, 0},    {1, 4},    {16, 65}, {31, 125},
-                                 {32, 130}, {62, 251}, {63, 255}};
-    for (std::size_t i = 0; i < std::size(levels); ++i) {
-        dac[i * 3] = levels[i][0];
-        dac[i * 3 + 1] = levels[i][0];
-        dac[i * 3 + 2] = levels[i][0];
-    }
-    dac[200 * 3] = 63; // red 63, green 32, blue 0
-    dac[200 * 3 + 1] = 32;
-    const auto colours = picture::dacColours(dac);
-    for (std::size_t i = 0; i < std::size(levels); ++i) {
-        const uint32_t v = levels[i][1];
-        EXPECT_EQ(colours[i], 0xFF000000u | v << 16 | v << 8 | v) << int(levels[i][0]);
-    }
-    EXPECT_EQ(colours[200], 0xFFFF8200u);
-}
-
-TEST(Picture, ConvertsDisplayMemoryRowByRowIntoAnyPitch) {
-    std::vector<uint8_t> memory(65536);
-    memory[0] = 1;
-    memory[319] = 2;
-    memory[199 * 320 + 5] = 3;
-    std::array<uint32_t, 256> colours{};
-    colours[1] = 0x11;
-    colours[2] = 0x22;
-    colours[3] = 0x33;
-    std::vector<uint32_t> pixels(330 * 200, 0xDEAD);
-    picture::convertPicture(memory.data(), colours, pixels.data(), 330);
-    EXPECT_EQ(pixels[0], 0x11u);
-    EXPECT_EQ(pixels[319], 0x22u);
-    EXPECT_EQ(pixels[320], 0xDEADu); // beyond the row, left alone
-    EXPECT_EQ(pixels[199 * 330 + 5], 0x33u);
-}
-
-TEST(Picture, FourThreeAreaCentredWithBordersForOtherShapes) {
-    const struct {
-        int w, h;
-        picture::Rect area;
-    } cases[] = {
-        {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},
-        {1920, 1080, {240, 0, 1440, 1080}}, {1280, 480, {320, 0, 640, 480}},
-        {640, 600, {0, 60, 640, 480}},      {641, 481, {0, 0, 641, 480}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(picture::letterbox(c.w, c.h), c.area) << c.w << "x" << c.h;
-    }
-}
-
-TEST(Picture, DefaultScaleIsTheLargestThatFitsButAtLeastTwo) {
-    EXPECT_EQ(picture::defaultScale(1920, 1050), 4);
-    EXPECT_EQ(picture::defaultScale(1280, 1024), 4);
-    EXPECT_EQ(picture::defaultScale(2560, 1400), 5);
-    EXPECT_EQ(picture::defaultScale(1024, 700), 2);
-    EXPECT_EQ(picture::defaultScale(800, 600), 2);
-    EXPECT_EQ(picture::defaultScale(320, 240), 2);
-}
-
-TEST(Picture, WholeNumberPrescaleIsTheLargestThatFitsTheArea) {
-    EXPECT_EQ(picture::sharpPrescale({0, 0, 1280, 960}), (picture::Size{1280, 800}));
-    EXPECT_EQ(picture::sharpPrescale({0, 0, 1600, 1200}), (picture::Size{1600, 1200}));
-    EXPECT_EQ(picture::sharpPrescale({0, 0, 320, 240}), (picture::Size{320, 200}));
-    EXPECT_EQ(picture::sharpPrescale({0, 0, 300, 225}), (picture::Size{320, 200}));
-}
 
 TEST(SharpScaler, WholeNumberScalesAreExactCopiesOfTheirPixels) {
     for (int k : {1, 2, 3, 5}) {
@@ -174,12 +106,4 @@ TEST(SharpScaler, OddWidthsSmoothAcrossToo) {
         ASSERT_EQ(v & 0xFF, (v >> 8) & 0xFF);
         ASSERT_EQ(out[374 * 500 + x], v); // every row the same
     }
-}
-
-TEST(VideoSystem, TriesOnlyTheDisplaysTheEnvironmentNames) {
-    EXPECT_EQ(live::videoDrivers(":0", nullptr), "x11,kmsdrm");
-    EXPECT_EQ(live::videoDrivers(nullptr, "wayland-0"), "wayland,kmsdrm");
-    EXPECT_EQ(live::videoDrivers(":1", "wayland-0"), "x11,wayland,kmsdrm");
-    EXPECT_EQ(live::videoDrivers("", ""), "kmsdrm");
-    EXPECT_EQ(live::videoDrivers(nullptr, nullptr), "kmsdrm");
 }

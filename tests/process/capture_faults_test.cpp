@@ -5,8 +5,9 @@
 // and leaves no file under its own name nor a temporary behind.
 #include "host/app/exit_codes.h"
 #include "host/app/options.h"
+#include "tests/support/capture_in_progress.h"
 #include "tests/support/child_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/show_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,32 +32,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// `show --capture OUT [--png]` started in folder, its output to a file;
-// prepare runs in the child just before the program does.
-class CaptureProcess : public ChildProcess {
-  public:
-    CaptureProcess(const fs::path& folder, const fs::path& out,
-                   const std::function<void()>& prepare, bool png = false,
-                   const fs::path& binary = SHOW_BINARY)
-        : ChildProcess(arguments(binary, out, png), {}, (folder / "output.txt").string(),
-                       [folder, prepare] {
-                           if (chdir(folder.c_str()) != 0) {
-                               _exit(126);
-                           }
-                           prepare();
-                       }) {}
-
-  private:
-    static std::vector<std::string> arguments(const fs::path& binary, const fs::path& out,
-                                              bool png) {
-        std::vector<std::string> argv{binary.string(), "--capture", out.string()};
-        if (png) {
-            argv.emplace_back("--png");
-        }
-        return argv;
-    }
-};
-
 std::vector<std::string> entries(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) {
@@ -64,22 +39,6 @@ std::vector<std::string> entries(const fs::path& folder) {
     }
     return names;
 }
-
-bool oneLine(const std::string& text) {
-    return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
-}
-
-// A scratch folder with the show's font, open to every user, since a run as
-// nobody must read it.
-struct ShowFolder {
-    ShowFolder() {
-        fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
-        fs::permissions(dir.path(), fs::perms::all);
-        fs::permissions(dir.path() / "8x8.fnt",
-                        fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
-    }
-    TempDir dir;
-};
 
 // A folder of a tiny tmpfs, where the system allows mounting one.
 class TinyDisk {
@@ -107,28 +66,16 @@ class TinyDisk {
 
 TEST(CaptureFaults, AFolderItMayNotWriteIsOneLineAndExit73) {
     ShowFolder folder;
-    const fs::path out = folder.dir.path() / "locked";
+    const fs::path out = folder.path() / "locked";
     fs::create_directories(out);
     fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read |
                              fs::perms::others_exec);
-    // Root writes anywhere, so the run is made as nobody, from a copy of the
-    // program in the open scratch folder: the build folder may be closed to
-    // other users.
-    const fs::path binary = folder.dir.path() / "show";
-    fs::copy_file(SHOW_BINARY, binary);
-    fs::permissions(binary, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
-    CaptureProcess show(
-        folder.dir.path(), out,
-        [] {
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-                _exit(125);
-            }
-        },
-        false, binary);
-    ASSERT_EQ(show.wait(60s), std::optional<int>(app::EXIT_OUTPUT_FAILED)) << show.output();
-    EXPECT_EQ(show.output(),
+    // Root writes anywhere, so the run is made as nobody.
+    folder.openToEveryone();
+    auto show = folder.start({"--capture", out.string()}, becomeNobody);
+    ASSERT_EQ(show->wait(60s), std::optional<int>(app::EXIT_OUTPUT_FAILED)) << show->output();
+    EXPECT_EQ(show->output(),
               "show: cannot create " + (out / "frames.raw").string() + ": Permission denied\n");
     EXPECT_TRUE(entries(out).empty());
 }
@@ -137,29 +84,29 @@ TEST(CaptureFaults, ADiskFillingUpMidCaptureIsOneLineExit73AndLeavesNothing) {
     ShowFolder folder;
     // The frames alone are 216 MB: either limit is met a few seconds in.
     constexpr std::size_t ROOM = 4 << 20;
-    const fs::path limited = folder.dir.path() / "limited";
+    const fs::path limited = folder.path() / "limited";
     fs::create_directories(limited);
     {
         SCOPED_TRACE("a file size limit");
-        CaptureProcess show(folder.dir.path(), limited, [] {
+        auto show = folder.start({"--capture", limited.string()}, [] {
             const rlimit limit{ROOM, ROOM};
             setrlimit(RLIMIT_FSIZE, &limit);
         });
-        ASSERT_EQ(show.wait(120s), std::optional<int>(app::EXIT_OUTPUT_FAILED)) << show.output();
-        EXPECT_EQ(show.output(),
+        ASSERT_EQ(show->wait(120s), std::optional<int>(app::EXIT_OUTPUT_FAILED)) << show->output();
+        EXPECT_EQ(show->output(),
                   "show: cannot write " + (limited / "frames.raw").string() + ": File too large\n");
         EXPECT_TRUE(entries(limited).empty());
     }
-    const TinyDisk disk(folder.dir.path() / "tiny", ROOM);
+    const TinyDisk disk(folder.path() / "tiny", ROOM);
     if (!disk.mounted()) {
         std::cout << "[ NOTE     ] no tmpfs could be mounted here: the full disk is left out\n";
         return;
     }
     SCOPED_TRACE("a full disk");
-    const fs::path tiny = folder.dir.path() / "tiny";
-    CaptureProcess show(folder.dir.path(), tiny, [] {});
-    ASSERT_EQ(show.wait(120s), std::optional<int>(app::EXIT_OUTPUT_FAILED)) << show.output();
-    const std::string out = show.output();
+    const fs::path tiny = folder.path() / "tiny";
+    auto show = folder.start({"--capture", tiny.string()});
+    ASSERT_EQ(show->wait(120s), std::optional<int>(app::EXIT_OUTPUT_FAILED)) << show->output();
+    const std::string out = show->output();
     EXPECT_TRUE(oneLine(out)) << out;
     EXPECT_EQ(out.rfind("show: cannot write " + tiny.string() + "/", 0), 0u) << out;
     EXPECT_NE(out.find(": No space left on device\n"), std::string::npos) << out;
@@ -173,28 +120,15 @@ TEST(CaptureFaults, StopSignalsMidCaptureEndItLeavingNothing) {
     for (const auto& [signal, name] : names) {
         SCOPED_TRACE(signal);
         ShowFolder folder;
-        const fs::path out = folder.dir.path() / "out";
+        const fs::path out = folder.path() / "out";
         fs::create_directories(out);
         // With PNGs the run takes seconds, so it is surely caught mid-run:
         // once the frames' temporary holds a few frames.
-        CaptureProcess show(
-            folder.dir.path(), out, [] {}, true);
-        bool midRun = false;
-        const auto until = std::chrono::steady_clock::now() + 60s;
-        while (!midRun && show.running() && std::chrono::steady_clock::now() < until) {
-            for (const auto& e : fs::directory_iterator(out)) {
-                std::error_code ignored;
-                if (e.path().filename().string().rfind(".frames.raw.", 0) == 0 &&
-                    fs::file_size(e.path(), ignored) >= 8 * 64000) {
-                    midRun = true;
-                }
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        ASSERT_TRUE(midRun) << show.output();
-        kill(show.pid(), signal);
-        ASSERT_EQ(show.wait(60s), std::optional<int>(128 + signal)) << show.output();
-        EXPECT_EQ(show.output(), "show: stopped by " + name + "; unfinished files were removed\n");
+        auto show = folder.start({"--capture", out.string(), "--png"});
+        ASSERT_TRUE(waitForFramesInProgress(*show, out, 8)) << show->output();
+        kill(show->pid(), signal);
+        ASSERT_EQ(show->wait(60s), std::optional<int>(128 + signal)) << show->output();
+        EXPECT_EQ(show->output(), "show: stopped by " + name + "; unfinished files were removed\n");
         EXPECT_TRUE(entries(out).empty());
     }
 }

@@ -9,7 +9,7 @@
 #include "show/show.h"
 #include "tests/support/capture_in_progress.h"
 #include "tests/support/child_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/show_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -61,10 +61,6 @@ std::vector<std::string> names(const fs::path& folder) {
     return all;
 }
 
-bool oneLine(const std::string& text) {
-    return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
-}
-
 std::string pngName(unsigned index) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%06u.png", index);
@@ -83,34 +79,6 @@ void plantOldCapture(const fs::path& out, unsigned pngs) {
     }
 }
 
-// A scratch folder with the show's font where `show ARGS` runs.
-class Scratch {
-  public:
-    Scratch() { fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", path() / "8x8.fnt"); }
-    const fs::path& path() const { return dir_.path(); }
-
-    // Starts the show here; prepare runs in the child just before it.
-    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args,
-                                        const std::function<void()>& prepare = {}) const {
-        std::vector<std::string> argv{SHOW_BINARY};
-        argv.insert(argv.end(), args.begin(), args.end());
-        const fs::path folder = path();
-        return std::make_unique<ChildProcess>(argv,
-                                              std::map<std::string, std::optional<std::string>>{},
-                                              (folder / "output.txt").string(), [folder, prepare] {
-                                                  if (chdir(folder.c_str()) != 0) {
-                                                      _exit(126);
-                                                  }
-                                                  if (prepare) {
-                                                      prepare();
-                                                  }
-                                              });
-    }
-
-  private:
-    TempDir dir_;
-};
-
 bool haveFfmpeg() {
     return !findProgram("ffmpeg").empty();
 }
@@ -118,7 +86,7 @@ bool haveFfmpeg() {
 } // namespace
 
 TEST(CaptureFolderFaults, LinksPlantedAtThePredictableOldTemporaryNamesAreNeverFollowed) {
-    Scratch scratch;
+    ShowFolder scratch;
     const fs::path out = scratch.path() / "out";
     fs::create_directories(out);
     const fs::path victim = scratch.path() / "victim.txt";
@@ -157,7 +125,7 @@ TEST(CaptureFolderFaults, LinksPlantedAtThePredictableOldTemporaryNamesAreNeverF
 }
 
 TEST(CaptureFolderFaults, ACaptureFolderMovedMidRunKeepsEveryFileOfTheRun) {
-    Scratch scratch;
+    ShowFolder scratch;
     const fs::path out = scratch.path() / "out";
     const fs::path moved = scratch.path() / "moved";
     fs::create_directories(out);
@@ -200,7 +168,7 @@ TEST(CaptureFolderFaults, AStartUpFailureKeepsTheOlderCaptureAndSaysSo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Scratch scratch;
+        ShowFolder scratch;
         if (!c.font) {
             fs::remove(scratch.path() / "8x8.fnt");
         }
@@ -222,7 +190,7 @@ TEST(CaptureFolderFaults, AStartUpFailureKeepsTheOlderCaptureAndSaysSo) {
 }
 
 TEST(CaptureFolderFaults, PublishingLeavesExactlyThisRunsFiles) {
-    Scratch scratch;
+    ShowFolder scratch;
     const fs::path out = scratch.path() / "out";
     // An earlier, longer run with audio and PNGs; this one has neither
     // audio nor as many frames.
@@ -244,7 +212,7 @@ TEST(CaptureFolderFaults, PublishingLeavesExactlyThisRunsFiles) {
 TEST(CaptureFolderFaults, AFolderAtACapturesNameStopsItBeforeAnythingIsReplaced) {
     for (const std::string planted : {"midi.mid", "audio.wav", "frame-000002.png"}) {
         SCOPED_TRACE(planted);
-        Scratch scratch;
+        ShowFolder scratch;
         const fs::path out = scratch.path() / "out";
         plantOldCapture(out, 3);
         fs::remove(out / planted);
@@ -285,7 +253,7 @@ TEST(CaptureFolderFaults, AVideoThatCannotBeMadeIsToldFirstAndKeepsTheOlderCaptu
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.video);
-        Scratch scratch;
+        ShowFolder scratch;
         const fs::path out = scratch.path() / "out";
         plantOldCapture(out, 0);
         fs::create_directories(scratch.path() / "afolder");
@@ -310,7 +278,7 @@ TEST(CaptureFolderFaults, AVideoThatFailsOrIsStoppedWhileEncodingKeepsTheOlderCa
     }
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
-        Scratch scratch;
+        ShowFolder scratch;
         const fs::path out = scratch.path() / "out";
         plantOldCapture(out, 0);
         const Contents before = contents(out);
@@ -342,7 +310,7 @@ TEST(CaptureFolderFaults, AVideoThatFailsOrIsStoppedWhileEncodingKeepsTheOlderCa
         }
     }
     // A full disk under the video: ffmpeg's complaint in one line.
-    Scratch scratch;
+    ShowFolder scratch;
     const fs::path out = scratch.path() / "out";
     plantOldCapture(out, 0);
     const Contents before = contents(out);

@@ -1,39 +1,25 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // show and every tool as a user types them: --help and --version on standard
 // output with exit 0; a bad command line one line on standard error, exit 64.
-#include "tests/support/run_show.h"
+#include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
-struct Streams {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string captured(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    std::array<char, 256> buffer{};
-    while (pipe && fgets(buffer.data(), buffer.size(), pipe)) {
-        text += buffer.data();
+// The program with arguments split at spaces, as a shell would.
+ProgramRun run(const std::string& program, const std::string& arguments) {
+    std::vector<std::string> argv{program};
+    std::istringstream words(arguments);
+    for (std::string word; words >> word;) {
+        argv.push_back(word);
     }
-    const int raw = pipe ? pclose(pipe) : -1;
-    return text + "\nstatus " + std::to_string(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
-}
-
-Streams run(const std::string& program, const std::string& arguments) {
-    const std::string command = program + " " + arguments;
-    std::string out = captured(command + " 2>/dev/null");
-    const std::string err = captured(command + " 2>&1 >/dev/null");
-    const std::size_t cut = out.rfind("\nstatus ");
-    const int status = std::stoi(out.substr(cut + 8));
-    out.resize(cut);
-    return Streams{status, out, err.substr(0, err.rfind("\nstatus "))};
+    return runProgram(argv);
 }
 
 long lines(const std::string& text) {
@@ -58,24 +44,24 @@ TEST(CommandLineProcess, HelpAndVersionGoToStandardOutputWithExitZero) {
     for (const auto& program : PROGRAMS) {
         SCOPED_TRACE(program.name);
         for (const char* help : {"--help", "-h"}) {
-            const Streams r = run(program.path, help);
+            const ProgramRun r = run(program.path, help);
             EXPECT_EQ(r.status, 0);
-            EXPECT_TRUE(r.out.starts_with(std::string("Usage: ") + program.name)) << r.out;
-            EXPECT_NE(r.out.find("--help, -h"), std::string::npos) << r.out;
-            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(r.output.starts_with(std::string("Usage: ") + program.name)) << r.output;
+            EXPECT_NE(r.output.find("--help, -h"), std::string::npos) << r.output;
+            EXPECT_EQ(r.errors, "");
         }
-        const Streams v = run(program.path, "--version");
+        const ProgramRun v = run(program.path, "--version");
         EXPECT_EQ(v.status, 0);
-        EXPECT_TRUE(v.out.starts_with(std::string(program.name) + " " + SHOW_VERSION + "\n"))
-            << v.out;
-        EXPECT_EQ(v.err, "");
+        EXPECT_TRUE(v.output.starts_with(std::string(program.name) + " " + SHOW_VERSION + "\n"))
+            << v.output;
+        EXPECT_EQ(v.errors, "");
     }
 }
 
 TEST(CommandLineProcess, ShowsVersionNamesTheLibrariesItRunsOn) {
-    const Streams v = run(SHOW_BINARY, "--version");
+    const ProgramRun v = run(SHOW_BINARY, "--version");
     for (const char* library : {"SDL2 ", "RtMidi ", "libpng ", "AdPlug ", "ALSA library "}) {
-        EXPECT_NE(v.out.find(library), std::string::npos) << library << " in\n" << v.out;
+        EXPECT_NE(v.output.find(library), std::string::npos) << library << " in\n" << v.output;
     }
 }
 
@@ -102,16 +88,17 @@ TEST(CommandLineProcess, ABadCommandLineIsOneLineOnStandardErrorAndExit64) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
-        const Streams r = run(c.program, c.arguments);
+        const ProgramRun r = run(c.program, c.arguments);
         EXPECT_EQ(r.status, 64);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(lines(r.err), 1) << r.err;
-        EXPECT_TRUE(r.err.starts_with(c.says)) << r.err;
+        EXPECT_EQ(r.output, "");
+        EXPECT_EQ(lines(r.errors), 1) << r.errors;
+        EXPECT_TRUE(r.errors.starts_with(c.says)) << r.errors;
     }
 }
 
 TEST(CommandLineProcess, FontsheetIntoAFolderItCannotMakeSaysSoInOneLine) {
-    const Streams r = run(FONTSHEET_BINARY, std::string(SOURCE_DIR) + "/data /proc/nope");
+    const ProgramRun r = run(FONTSHEET_BINARY, std::string(SOURCE_DIR) + "/data /proc/nope");
     EXPECT_EQ(r.status, 73);
-    EXPECT_EQ(r.err, "fontsheet: cannot make the folder /proc/nope: No such file or directory\n");
+    EXPECT_EQ(r.errors,
+              "fontsheet: cannot make the folder /proc/nope: No such file or directory\n");
 }

@@ -4,56 +4,24 @@
 // read counts too.
 #include "host/app/exit_codes.h"
 #include "host/app/options.h"
-#include "tests/support/child_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/show_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 
 using namespace host;
 
 namespace fs = std::filesystem;
-
-namespace {
-
 using namespace std::chrono_literals;
 
-struct Outcome {
-    std::optional<int> code;
-    std::string output;
-};
-
-// The real program in folder (open to everyone), as nobody when asked.
-Outcome run(const fs::path& folder, std::vector<std::string> args, bool asNobody = false) {
-    const fs::path binary = folder / "show";
-    if (!fs::exists(binary)) {
-        fs::copy_file(SHOW_BINARY, binary);
-    }
-    args.insert(args.begin(), binary.string());
-    // No display: the live host gets as far as it can without one.
-    ChildProcess child(args, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
-                       (folder / "output.txt").string(), [folder, asNobody] {
-                           if (chdir(folder.c_str()) != 0) {
-                               _exit(126);
-                           }
-                           if (asNobody && geteuid() == 0 &&
-                               (setgid(65534) != 0 || setuid(65534) != 0)) {
-                               _exit(125);
-                           }
-                       });
-    Outcome r;
-    r.code = child.wait(60s);
-    r.output = child.output();
-    return r;
-}
-
-} // namespace
-
 TEST(SoundFaults, ASoundFontThatCannotBeUsedIsOneLineAndExit64BeforeAnyWork) {
-    TempDir dir;
-    fs::permissions(dir.path(), fs::perms::all);
-    fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
+    // The locked SoundFont is unreadable only to others: the runs that read
+    // it are made as nobody.
+    ShowFolder dir;
+    dir.openToEveryone();
     dir.write("text.sf2", {'h', 'e', 'l', 'l', 'o', '\n'});
     dir.write("locked.sf2", {'R', 'I', 'F', 'F'});
     fs::permissions(dir.path() / "locked.sf2", fs::perms::owner_write);
@@ -77,9 +45,9 @@ TEST(SoundFaults, ASoundFontThatCannotBeUsedIsOneLineAndExit64BeforeAnyWork) {
             if (capture) {
                 args.insert(args.end(), {"--capture", "out", "--video", "out/show.mp4"});
             }
-            const Outcome r = run(dir.path(), args, c.asNobody);
-            EXPECT_EQ(r.code, std::optional<int>(app::EXIT_USAGE)) << r.output;
-            EXPECT_EQ(r.output, c.line);
+            auto show = dir.start(args, c.asNobody ? becomeNobody : std::function<void()>{});
+            EXPECT_EQ(show->wait(60s), std::optional<int>(app::EXIT_USAGE)) << show->output();
+            EXPECT_EQ(show->output(), c.line);
             EXPECT_TRUE(fs::is_empty(dir.path() / "out")) << "nothing written";
         }
     }

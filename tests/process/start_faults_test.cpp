@@ -10,6 +10,7 @@
 #include "show/show.h"
 #include "tests/support/capture_in_progress.h"
 #include "tests/support/child_process.h"
+#include "tests/support/show_folder.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -30,51 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace std::chrono_literals;
-using Environment = std::map<std::string, std::optional<std::string>>;
-
-// The show run in a scratch folder (its font there unless told otherwise),
-// with the environment given and no display.
-class Scratch {
-  public:
-    explicit Scratch(bool font = true) {
-        if (font) {
-            fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", path() / "8x8.fnt");
-        }
-    }
-    const fs::path& path() const { return dir_.path(); }
-
-    // prepare runs in the child just before the program; a non-empty shell
-    // prefix runs before it in the same process.
-    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args,
-                                        const std::function<void()>& prepare = {},
-                                        const std::string& prefix = "") const {
-        std::vector<std::string> argv{SHOW_BINARY};
-        argv.insert(argv.end(), args.begin(), args.end());
-        if (!prefix.empty()) {
-            argv.insert(argv.begin(), {"/bin/sh", "-c", prefix + "; exec \"$0\" \"$@\""});
-        }
-        const fs::path folder = path();
-        const Environment environment{{"DISPLAY", std::nullopt},
-                                      {"WAYLAND_DISPLAY", std::nullopt},
-                                      {"SDL_AUDIODRIVER", "dummy"}};
-        return std::make_unique<ChildProcess>(argv, environment, (folder / "output.txt").string(),
-                                              [folder, prepare] {
-                                                  if (chdir(folder.c_str()) != 0) {
-                                                      _exit(126);
-                                                  }
-                                                  if (prepare) {
-                                                      prepare();
-                                                  }
-                                              });
-    }
-
-  private:
-    TempDir dir_;
-};
-
-bool oneLine(const std::string& text) {
-    return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
-}
 
 const std::string NOTHING_WRITTEN =
     "show: the show ended before its first frame; nothing was written to out\n";
@@ -84,7 +40,7 @@ const std::string NOTHING_WRITTEN =
 TEST(StartFaults, AFontThatIsAFifoIsNotFoundAtOnceLiveAndInCapture) {
     for (const bool capture : {true, false}) {
         SCOPED_TRACE(capture ? "capture" : "live");
-        Scratch scratch(false);
+        ShowFolder scratch(false);
         ASSERT_EQ(mkfifo((scratch.path() / "8x8.fnt").c_str(), 0644), 0);
         fs::create_directories(scratch.path() / "out");
         auto show =
@@ -122,7 +78,7 @@ TEST(StartFaults, AStopSignalBeforeTheFirstTickStillStopsTheCaptureWithNothingWr
 }
 
 TEST(StartFaults, AFontOfFourGibibytesAndABitIsDamagedNotWrappedToASmallOne) {
-    Scratch scratch;
+    ShowFolder scratch;
     // The show's font with zeros after it, sparse: 4 GiB + 1,819 bytes, whose
     // length in 32 bits is the font's own.
     const fs::path font = scratch.path() / "8x8.fnt";
@@ -136,7 +92,7 @@ TEST(StartFaults, AFontOfFourGibibytesAndABitIsDamagedNotWrappedToASmallOne) {
 }
 
 TEST(StartFaults, ClosedStandardDescriptorsAreNeverTakenByTheCapturesFiles) {
-    Scratch scratch;
+    ShowFolder scratch;
     const fs::path out = scratch.path() / "out";
     fs::create_directories(out);
     // Standard input and output closed, standard error to the output file.
@@ -155,7 +111,7 @@ TEST(StartFaults, ClosedStandardDescriptorsAreNeverTakenByTheCapturesFiles) {
 }
 
 TEST(StartFaults, TheWholeShowCapturesOnAStackOf256KiB) {
-    Scratch scratch;
+    ShowFolder scratch;
     fs::create_directories(scratch.path() / "out");
     auto show = scratch.start({"--capture", "out"}, {}, "ulimit -s 256");
     ASSERT_EQ(show->wait(120s), std::optional<int>(EXIT_SHOW_DONE)) << show->output();
@@ -164,7 +120,7 @@ TEST(StartFaults, TheWholeShowCapturesOnAStackOf256KiB) {
 }
 
 TEST(StartFaults, AnArgumentHoldingALineEndStillGivesOneLine) {
-    Scratch scratch;
+    ShowFolder scratch;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--bogus\nsecond line"},
              {"--capture", "out", "--keys", "1:zz\n2:01"},
@@ -182,7 +138,7 @@ TEST(StartFaults, AnArgumentHoldingALineEndStillGivesOneLine) {
 }
 
 TEST(StartFaults, HelpAndVersionToAFullDeviceFailWithOneLine) {
-    Scratch scratch;
+    ShowFolder scratch;
     for (const char* option : {"--help", "--version"}) {
         SCOPED_TRACE(option);
         auto show = scratch.start({option}, [] {

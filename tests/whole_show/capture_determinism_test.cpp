@@ -3,6 +3,8 @@
 // too, do not depend on how its threads are scheduled: run on one core, on
 // two and on every core the machine lets us use, they give the same bytes
 // in every file.
+#include "tests/support/child_process.h"
+#include "tests/support/shipped_font.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,6 @@
 #include <fstream>
 #include <map>
 #include <sched.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,19 +45,16 @@ uint64_t digest(const fs::path& file) {
 // each file's digest, or nothing when the run failed.
 std::map<std::string, uint64_t> captureOn(const cpu_set_t& cpus, const fs::path& out) {
     fs::create_directories(out);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) {
-            _exit(126);
-        }
-        execl(SHOW_BINARY, SHOW_BINARY, "--capture", out.c_str(), "--sound", "both",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
+    // What it says goes beside the folder: a finished capture's folder holds
+    // its own files only.
+    ChildProcess show({SHOW_BINARY, "--capture", out.string(), "--sound", "both"}, {},
+                      out.string() + ".txt", [cpus] {
+                          if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) {
+                              _exit(126);
+                          }
+                      });
     std::map<std::string, uint64_t> digests;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    if (show.wait(std::chrono::minutes(15)) != std::optional<int>(0)) {
         return digests;
     }
     for (const std::string& name : CONTRACT_FILES) {
@@ -70,7 +68,7 @@ std::map<std::string, uint64_t> captureOn(const cpu_set_t& cpus, const fs::path&
 
 TEST(CaptureDeterminism, WholeShowIsTheSameOnOneCoreTwoAndAll) {
     TempDir dir;
-    fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
+    copyShippedFont(dir.path());
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
     std::vector<int> allowed;

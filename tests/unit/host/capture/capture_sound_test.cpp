@@ -10,6 +10,7 @@
 #include "host/sound/midi_synth.h"
 #include "platform/pc.h"
 #include "tests/support/capture_files.h"
+#include "tests/support/child_process.h"
 #include "tests/support/stand_in_steps.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tick_samples.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 using namespace host;
@@ -178,16 +180,12 @@ TEST(CaptureSound, TheVideoCarriesWhatSoundNames) {
         EXPECT_TRUE(fs::exists(fs::path(options.captureDir) / "audio.wav"));
         EXPECT_TRUE(fs::exists(fs::path(options.captureDir) / "midi.wav"));
         // The video's sound, decoded: as long as the capture's and not silent.
-        const std::string decode = "ffmpeg -v error -i " + options.videoFile +
-                                   " -map 0:a:0 -f s16le -ac 2 -ar 48000 - 2>/dev/null";
-        FILE* pipe = popen(decode.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::vector<int16_t> samples;
-        int16_t block[4096];
-        while (const std::size_t n = fread(block, sizeof block[0], 4096, pipe)) {
-            samples.insert(samples.end(), block, block + n);
-        }
-        pclose(pipe);
+        const ProgramRun decoded =
+            runProgram({"ffmpeg", "-v", "error", "-i", options.videoFile, "-map", "0:a:0", "-f",
+                        "s16le", "-ac", "2", "-ar", "48000", "-"});
+        ASSERT_EQ(decoded.status, 0) << decoded.errors;
+        std::vector<int16_t> samples(decoded.output.size() / 2);
+        std::memcpy(samples.data(), decoded.output.data(), samples.size() * 2);
         const WavFile midi = parseWav(readBytes(fs::path(options.captureDir) / "midi.wav"));
         EXPECT_NEAR(double(samples.size()), double(midi.samples.size()), 2 * 2048.0);
         int peak = 0;

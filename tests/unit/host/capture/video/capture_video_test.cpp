@@ -4,14 +4,13 @@
 #include "host/capture/capture_host.h"
 #include "host/capture/video/ffmpeg_process.h"
 #include "host/capture/video/video_encoder.h"
+#include "tests/support/child_process.h"
 #include "tests/support/stand_in_show.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tick_samples.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -48,18 +47,11 @@ TEST(CaptureVideo, IsThirtyFramesASecondAt320NBy240NWithTheSound) {
         options.videoCrf = c.crf;
         ASSERT_EQ(capture::runCapture(options, [] { return stand_in::show(12); }),
                   stand_in::EXIT_CODE);
-        const std::string probe = "ffprobe -v error -count_frames -show_entries "
-                                  "stream=codec_name,width,height,r_frame_rate,nb_read_frames,"
-                                  "sample_rate,channels -of compact " +
-                                  (dir.path() / "show.mp4").string() + " 2>&1";
-        FILE* pipe = popen(probe.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string streams;
-        std::array<char, 256> buffer{};
-        while (fgets(buffer.data(), buffer.size(), pipe)) {
-            streams += buffer.data();
-        }
-        pclose(pipe);
+        const ProgramRun probe = runProgram(
+            {"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+             "stream=codec_name,width,height,r_frame_rate,nb_read_frames,sample_rate,channels",
+             "-of", "compact", (dir.path() / "show.mp4").string()});
+        const std::string streams = probe.output + probe.errors;
         // 24 ticks and one more: 19,998 samples, 12.5 video frames, so 13.
         const uint64_t videoFrames = capture::VideoEncoder::videoFrames(tickSample(25, 48000));
         EXPECT_EQ(videoFrames, 13u);
@@ -79,24 +71,19 @@ namespace {
 // Brightness of the rows 3k + 1 over that of rows 3k in a frame of the video:
 // at 1,200 rows the CRT look has 3 rows a scanline, the middle one brightest.
 double middleRowsOverEdgeRows(const fs::path& video, int frame) {
-    const std::string decode = "ffmpeg -v error -i " + video.string() + " -vf 'select=eq(n\\," +
-                               std::to_string(frame) +
-                               ")' -vsync 0 -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
-    FILE* pipe = popen(decode.c_str(), "r");
-    if (!pipe) {
-        return 0;
-    }
-    std::vector<uint8_t> rgb(std::size_t{1600} * 1200 * 3);
-    const std::size_t got = fread(rgb.data(), 1, rgb.size(), pipe);
-    pclose(pipe);
-    if (got != rgb.size()) {
+    const ProgramRun decoded =
+        runProgram({"ffmpeg", "-v", "error", "-i", video.string(), "-vf",
+                    "select=eq(n\\," + std::to_string(frame) + ")", "-vsync", "0", "-frames:v", "1",
+                    "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    const std::string& rgb = decoded.output;
+    if (rgb.size() != std::size_t{1600} * 1200 * 3) {
         return 0;
     }
     double middle = 0, edge = 0;
     for (std::size_t y = 0; y < 1200; ++y) {
         double sum = 0;
         for (std::size_t i = 0; i < 1600 * 3; ++i) {
-            sum += rgb[y * 1600 * 3 + i];
+            sum += static_cast<uint8_t>(rgb[y * 1600 * 3 + i]);
         }
         (y % 3 == 1 ? middle : y % 3 == 0 ? edge : sum) += sum;
     }

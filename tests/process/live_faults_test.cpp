@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The live host as the outside world lets it down: no sound card, a sound
 // card that goes while the show plays, no MIDI system, the stop signals.
-// The stand-in program (tests/support/live_standin.cpp) plays in a window on
+// The live stand-in (tests/support/live_stand_in.cpp) plays in a window on
 // a private X server; each fault gets one line and the show goes on or ends
-// in order. (No display at all: tests/process/live_process_test.cpp.)
+// in order. (No display at all: live_process_test.cpp.)
 #include "host/app/exit_codes.h"
 #include "host/app/options.h"
 #include "tests/support/child_process.h"
-#include "tests/support/standin_window.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/x_display.h"
+#include "tests/support/live_stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace std::chrono_literals;
-using Environment = std::map<std::string, std::optional<std::string>>;
-
-constexpr const char* TITLE = STANDIN_TITLE;
-constexpr Rgb TOP_COLOUR = STANDIN_TOP_COLOUR;
 
 // The lines the host wrote itself, timing figures aside.
 std::vector<std::string> hostLines(const std::string& output) {
@@ -48,43 +42,14 @@ bool startsWith(const std::string& text, const std::string& start) {
     return text.rfind(start, 0) == 0;
 }
 
-class LiveFaults : public PrivateDisplayTest {
-  protected:
-    // The stand-in with args, the private display and environment on top;
-    // prefix (a shell command) runs before it in the same process.
-    std::unique_ptr<ChildProcess> start(std::vector<std::string> args, Environment environment,
-                                        const std::string& prefix = "") {
-        args.insert(args.begin(), LIVE_STANDIN);
-        if (!prefix.empty()) {
-            args.insert(args.begin(), {"/bin/sh", "-c", prefix + "; exec \"$0\" \"$@\""});
-        }
-        Environment base{{"DISPLAY", xvfb_->display()},         {"WAYLAND_DISPLAY", std::nullopt},
-                         {"SDL_VIDEODRIVER", std::nullopt},     {"SDL_AUDIODRIVER", "dummy"},
-                         {"LIVE_STANDIN_FRAMES", std::nullopt}, {"SHOW_TIMING", std::nullopt},
-                         {"ASAN_OPTIONS", "detect_leaks=0"}};
-        for (auto& [name, value] : environment) {
-            base[name] = value;
-        }
-        started_ = std::chrono::steady_clock::now();
-        return std::make_unique<ChildProcess>(args, base, (dir_.path() / "output.txt").string());
-    }
-
-    double secondsSinceStart() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    }
-
-    bool pictureShown(ChildProcess& child) { return waitForStandinPicture(*client_, child) != 0; }
-
-    TempDir dir_;
-    std::chrono::steady_clock::time_point started_;
-};
+class LiveFaults : public LiveStandInTest {};
 
 } // namespace
 
 TEST_F(LiveFaults, NoSoundCardIsOneLineAndTheClockThreadKeepsTime) {
     // 60 frames of two ticks at 60 Hz: two seconds, however fast the machine.
     auto child = start({"--no-midi-device"},
-                       {{"SDL_AUDIODRIVER", "nonexistent"}, {"LIVE_STANDIN_FRAMES", "60"}});
+                       {{"SDL_AUDIODRIVER", "nonexistent"}, {"LIVE_STAND_IN_FRAMES", "60"}});
     ASSERT_EQ(child->wait(30s), std::optional<int>(0)) << child->output();
     EXPECT_GE(secondsSinceStart(), 1.9);
     const std::vector<std::string> lines = hostLines(child->output());
@@ -99,7 +64,7 @@ TEST_F(LiveFaults, ASoundCardLostWhilePlayingHandsTheTicksToTheClockThread) {
     auto child = start({"--no-midi-device"},
                        {{"SDL_AUDIODRIVER", "disk"},
                         {"SDL_DISKAUDIOFILE", (dir_.path() / "audio.raw").string()},
-                        {"LIVE_STANDIN_FRAMES", "150"},
+                        {"LIVE_STAND_IN_FRAMES", "150"},
                         {"SHOW_TIMING", "1"}},
                        "ulimit -f 200; trap '' XFSZ");
     ASSERT_EQ(child->wait(60s), std::optional<int>(0)) << child->output();
@@ -129,7 +94,7 @@ TEST_F(LiveFaults, ASoundCardThatStopsCallingBackHandsTheTicksToTheClockThread) 
     fcntl(reader, F_SETPIPE_SZ, 4096); // a few callbacks' worth, so it blocks soon
     auto child = start({"--no-midi-device"}, {{"SDL_AUDIODRIVER", "disk"},
                                               {"SDL_DISKAUDIOFILE", fifo.string()},
-                                              {"LIVE_STANDIN_FRAMES", "150"}});
+                                              {"LIVE_STAND_IN_FRAMES", "150"}});
     // About a second of sound, then no more.
     const auto stopReading = std::chrono::steady_clock::now() + 1s;
     std::vector<char> buffer(1 << 16);
@@ -154,7 +119,7 @@ TEST_F(LiveFaults, ASoundCardThatStopsCallingBackHandsTheTicksToTheClockThread) 
 
 TEST_F(LiveFaults, NoMidiSystemIsOneLineAndTheShowPlaysWithoutTheInterface) {
     // An ALSA configuration that defines no sequencer, wherever the test runs.
-    auto child = start({}, {{"ALSA_CONFIG_PATH", "/dev/null"}, {"LIVE_STANDIN_FRAMES", "30"}});
+    auto child = start({}, {{"ALSA_CONFIG_PATH", "/dev/null"}, {"LIVE_STAND_IN_FRAMES", "30"}});
     ASSERT_EQ(child->wait(30s), std::optional<int>(0)) << child->output();
     EXPECT_EQ(hostLines(child->output()),
               std::vector<std::string>{
@@ -164,7 +129,7 @@ TEST_F(LiveFaults, NoMidiSystemIsOneLineAndTheShowPlaysWithoutTheInterface) {
 
 TEST_F(LiveFaults, LosingTheDisplayMidShowEndsItInOrderWithExit69) {
     auto child = start({"--no-midi-device"}, {});
-    ASSERT_TRUE(pictureShown(*child)) << child->output();
+    ASSERT_NE(waitForPicture(*child), 0u) << child->output();
     // The X server goes away (our own connection first, so this process
     // lives on).
     client_.reset();
@@ -174,24 +139,24 @@ TEST_F(LiveFaults, LosingTheDisplayMidShowEndsItInOrderWithExit69) {
     // in order after the one Esc the host gave it: timer removed, music
     // reset, text mode back.
     EXPECT_EQ(child->output(), "show: the display was lost; the show ends\n"
-                               "standin: 1 key events\n");
+                               "stand-in: 1 key events\n");
 }
 
 TEST_F(LiveFaults, TheShowPlaysOnAStackOf256KiB) {
-    auto child = start({"--no-midi-device"}, {{"LIVE_STANDIN_FRAMES", "30"}}, "ulimit -s 256");
+    auto child = start({"--no-midi-device"}, {{"LIVE_STAND_IN_FRAMES", "30"}}, "ulimit -s 256");
     ASSERT_EQ(child->wait(30s), std::optional<int>(0)) << child->output();
-    EXPECT_EQ(child->output(), "standin: 0 key events\n");
+    EXPECT_EQ(child->output(), "stand-in: 0 key events\n");
 }
 
 TEST_F(LiveFaults, StopSignalsEndTheShowAsEscWouldThenTellBySignal) {
     for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
         SCOPED_TRACE(signal);
         auto child = start({"--no-midi-device"}, {});
-        ASSERT_TRUE(pictureShown(*child)) << child->output();
+        ASSERT_NE(waitForPicture(*child), 0u) << child->output();
         kill(child->pid(), signal);
         EXPECT_EQ(child->wait(20s), std::optional<int>(128 + signal)) << child->output();
         // The stand-in ran to its own end after the one Esc the host gave it:
         // timer removed, music reset, text mode back.
-        EXPECT_EQ(child->output(), "standin: 1 key events\n");
+        EXPECT_EQ(child->output(), "stand-in: 1 key events\n");
     }
 }

@@ -9,11 +9,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::map<std::string, std::optional<std::string>> NO_DISPLAY{
-    {"DISPLAY", std::nullopt},
-    {"WAYLAND_DISPLAY", std::nullopt},
-    {"SDL_VIDEODRIVER", std::nullopt},
-    {"ASAN_OPTIONS", "detect_leaks=0"}};
+const Environment NO_DISPLAY{{"DISPLAY", std::nullopt},
+                             {"WAYLAND_DISPLAY", std::nullopt},
+                             {"SDL_VIDEODRIVER", std::nullopt},
+                             {"ASAN_OPTIONS", "detect_leaks=0"}};
 
 } // namespace
 
@@ -26,7 +25,7 @@ TEST(LiveProcess, WithoutADisplayOneLineSaysSoAndTheShowEndsInOrderWithItsOwnCod
     const struct {
         const char* program;
         std::string output;
-    } runs[] = {{SHOW_BINARY, line}, {LIVE_STANDIN, line + "standin: 1 key events\n"}};
+    } runs[] = {{SHOW_BINARY, line}, {LIVE_STAND_IN, line + "stand-in: 1 key events\n"}};
     for (const auto& run : runs) {
         SCOPED_TRACE(run.program);
         TempDir dir;

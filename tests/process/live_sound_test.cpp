@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The live host with the built-in synthesizer: the stand-in program plays
+// The live host with the built-in synthesizer: the live stand-in plays
 // the tune in a window on a private X server, the MIDI part heard beside
 // the FM chip (--sound both) or alone (--sound midi).
 #include "tests/support/child_process.h"
-#include "tests/support/standin_window.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/x_display.h"
+#include "tests/support/live_stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace std::chrono_literals;
-using Environment = std::map<std::string, std::optional<std::string>>;
 
-class LiveSound : public PrivateDisplayTest {
-  protected:
-    std::unique_ptr<ChildProcess> start(std::vector<std::string> args, Environment environment) {
-        args.insert(args.begin(), LIVE_STANDIN);
-        Environment base{{"DISPLAY", xvfb_->display()},
-                         {"WAYLAND_DISPLAY", std::nullopt},
-                         {"SDL_VIDEODRIVER", std::nullopt},
-                         {"SDL_AUDIODRIVER", "dummy"},
-                         {"SHOW_TIMING", "1"},
-                         {"ASAN_OPTIONS", "detect_leaks=0"}};
-        for (auto& [name, value] : environment) {
-            base[name] = value;
-        }
-        return std::make_unique<ChildProcess>(args, base, (dir_.path() / "output.txt").string());
-    }
-
-    TempDir dir_;
-};
+class LiveSound : public LiveStandInTest {};
 
 // A number that follows text in output, or -1.
 double numberAfter(const std::string& output, const std::string& text) {
@@ -60,8 +40,8 @@ std::vector<std::string> complaints(const std::string& output) {
 } // namespace
 
 TEST_F(LiveSound, BothPlayTheFmChipAndTheSynthesizerInTheAudioCallback) {
-    auto child = start({"--sound", "both"}, {{"LIVE_STANDIN_FRAMES", "90"}});
-    EXPECT_NE(waitForStandinPicture(*client_, *child), 0u) << child->output();
+    auto child = start({"--sound", "both"}, {{"LIVE_STAND_IN_FRAMES", "90"}, {"SHOW_TIMING", "1"}});
+    EXPECT_NE(waitForPicture(*child), 0u) << child->output();
     ASSERT_EQ(child->wait(60s), std::optional<int>(0)) << child->output();
     const std::string out = child->output();
     EXPECT_TRUE(complaints(out).empty()) << out;
@@ -74,7 +54,8 @@ TEST_F(LiveSound, MidiAlonePlaysTheSynthesizersSoundOnTheSoundCard) {
     const fs::path raw = dir_.path() / "audio.raw";
     auto child = start({"--sound", "midi"}, {{"SDL_AUDIODRIVER", "disk"},
                                              {"SDL_DISKAUDIOFILE", raw.string()},
-                                             {"LIVE_STANDIN_FRAMES", "60"}});
+                                             {"LIVE_STAND_IN_FRAMES", "60"},
+                                             {"SHOW_TIMING", "1"}});
     ASSERT_EQ(child->wait(60s), std::optional<int>(0)) << child->output();
     const std::string out = child->output();
     EXPECT_TRUE(complaints(out).empty()) << out;

@@ -6,9 +6,7 @@
 #include "host/picture/dac_colours.h"
 #include "host/picture/screen_shape.h"
 #include "tests/support/child_process.h"
-#include "tests/support/standin_window.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/x_display.h"
+#include "tests/support/live_stand_in.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -29,41 +27,19 @@ using namespace std::chrono_literals;
 // source rows 150-169 and moves right 4 pixels a frame.
 constexpr int BAND_ROW = 160;
 
-class LiveWatching : public PrivateDisplayTest {
+class LiveWatching : public LiveStandInTest {
   protected:
     std::unique_ptr<ChildProcess> start(std::vector<std::string> args,
                                         std::optional<std::string> renderer = std::nullopt) {
-        args.insert(args.begin(), {LIVE_STANDIN, "--no-midi-device"});
-        return std::make_unique<ChildProcess>(
-            args,
-            std::map<std::string, std::optional<std::string>>{
-                {"DISPLAY", xvfb_->display()},
-                {"WAYLAND_DISPLAY", std::nullopt},
-                {"SDL_VIDEODRIVER", std::nullopt},
-                {"SDL_AUDIODRIVER", "dummy"},
-                {"SDL_RENDER_DRIVER", renderer},
-                {"LIVE_STANDIN_FRAMES", std::nullopt},
-                {"HOME", home_.path().string()},
-                {"XDG_CONFIG_HOME", (home_.path() / "config").string()},
-                {"XDG_PICTURES_DIR", std::nullopt},
-                {"ASAN_OPTIONS", "detect_leaks=0"}},
-            (home_.path() / "output.txt").string());
+        args.insert(args.begin(), "--no-midi-device");
+        return LiveStandInTest::start(args, {{"SDL_RENDER_DRIVER", renderer}});
     }
 
-    // The stand-in's window once something red fills its top, or 0.
+    // The stand-in's window once something red fills its top: with the CRT
+    // look the red is less than full.
     Window waitForWindow(ChildProcess& child) {
-        const auto until = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < until && child.running()) {
-            if (Window w = client_->findWindow(STANDIN_TITLE)) {
-                int width = 0, height = 0;
-                const auto p = client_->pixel(w, width / 2, height / 4);
-                if (client_->size(w, width, height) && p && p->r > 100 && p->g < 40 && p->b < 40) {
-                    return w;
-                }
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return 0;
+        return waitForPicture(child,
+                              [](const Rgb& p) { return p.r > 100 && p.g < 40 && p.b < 40; });
     }
 
     // One column of the window as the screen shows it.
@@ -112,11 +88,9 @@ class LiveWatching : public PrivateDisplayTest {
         client_->pressAndRelease(w, XK_Escape);
         EXPECT_EQ(child.wait(20s), std::optional<int>(0)) << child.output();
         // Only Esc reached the show: the host's keys never do.
-        EXPECT_NE(child.output().find("standin: 1 key events\n"), std::string::npos)
+        EXPECT_NE(child.output().find("stand-in: 1 key events\n"), std::string::npos)
             << child.output();
     }
-
-    TempDir home_;
 };
 
 // The top half's red channel, row by row, at 1280x960, as the CPU draws the look.
@@ -164,16 +138,6 @@ ScanlineRows measure(const std::vector<Rgb>& col, int fromRow, int toRow, int he
     m.beam /= std::max(1, m.beamRows);
     m.gap /= std::max(1, m.gapRows);
     return m;
-}
-
-struct Presenting {
-    const char* name;
-    std::optional<std::string> renderer;
-    int tolerance; // levels the screen may differ from the processor's look
-};
-
-void PrintTo(const Presenting& p, std::ostream* os) {
-    *os << p.name;
 }
 
 class LiveWatchingPresenters : public LiveWatching,
@@ -235,7 +199,7 @@ TEST_P(LiveWatchingPresenters, CtrlF6TurnsTheCrtLookOnAndOffWhilePlaying) {
     EXPECT_TRUE(waitFor(true)) << child->output();
     ctrlWith(w, XK_F6);
     EXPECT_TRUE(waitFor(false)) << child->output();
-    EXPECT_EQ(client_->pixel(w, 640, 100), STANDIN_TOP_COLOUR);
+    EXPECT_EQ(client_->pixel(w, 640, 100), STAND_IN_TOP);
     endWithEsc(w, *child);
 }
 
@@ -246,7 +210,7 @@ TEST_F(LiveWatching, PauseHoldsThePictureAndTimeAndResumes) {
     client_->pressAndRelease(w, XK_Pause);
     std::this_thread::sleep_for(300ms);
     const int held = bandAt(w);
-    EXPECT_EQ(client_->findWindow(std::string(STANDIN_TITLE) + " (paused)"), w);
+    EXPECT_EQ(client_->findWindow(std::string(STAND_IN_TITLE) + " (paused)"), w);
     std::this_thread::sleep_for(700ms);
     // About 21 frames would have moved the band 84 source pixels.
     EXPECT_EQ(bandAt(w), held);
@@ -256,7 +220,7 @@ TEST_F(LiveWatching, PauseHoldsThePictureAndTimeAndResumes) {
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_NE(bandAt(w), held);
-    EXPECT_EQ(client_->findWindow(STANDIN_TITLE), w);
+    EXPECT_EQ(client_->findWindow(STAND_IN_TITLE), w);
     endWithEsc(w, *child);
 }
 
@@ -290,8 +254,8 @@ bool readPng(const std::filesystem::path& path, Png& png) {
 }
 
 TEST_F(LiveWatching, CtrlF5WritesTheFrameAndTheWindowsLookIntoThePicturesFolder) {
-    std::filesystem::create_directories(home_.path() / "config");
-    std::ofstream(home_.path() / "config" / "user-dirs.dirs")
+    std::filesystem::create_directories(dir_.path() / "config");
+    std::ofstream(dir_.path() / "config" / "user-dirs.dirs")
         << "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Shots\"\n";
     auto child = start({"--crt"});
     const Window w = waitForWindow(*child);
@@ -299,7 +263,7 @@ TEST_F(LiveWatching, CtrlF5WritesTheFrameAndTheWindowsLookIntoThePicturesFolder)
     ctrlWith(w, XK_F5);
     std::this_thread::sleep_for(300ms);
     ctrlWith(w, XK_F5);
-    const std::filesystem::path shots = home_.path() / "Shots";
+    const std::filesystem::path shots = dir_.path() / "Shots";
     auto count = [&] {
         std::error_code e;
         std::size_t n = 0;

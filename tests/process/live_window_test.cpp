@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The live host in a real window on a private X server, with SDL's dummy
-// audio driver, running the stand-in program (tests/support/live_standin.cpp)
+// audio driver, running the live stand-in (tests/support/live_stand_in.cpp)
 // in the show's place.
 #include "tests/support/child_process.h"
-#include "tests/support/standin_window.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/x_display.h"
+#include "tests/support/live_stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -17,44 +15,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* TITLE = STANDIN_TITLE;
-// The stand-in's top half is DAC (63, 0, 0), its bottom rows (32, 63, 0).
-constexpr Rgb TOP_COLOUR = STANDIN_TOP_COLOUR;
-constexpr Rgb BOTTOM_COLOUR{130, 255, 0};
-
-class LiveShowWindow : public PrivateDisplayTest {
+class LiveShowWindow : public LiveStandInTest {
   protected:
     std::unique_ptr<ChildProcess> start(std::vector<std::string> args,
                                         std::optional<std::string> renderer = std::nullopt) {
-        args.insert(args.begin(), LIVE_STANDIN);
-        return std::make_unique<ChildProcess>(
-            args,
-            std::map<std::string, std::optional<std::string>>{
-                {"DISPLAY", xvfb_->display()},
-                {"WAYLAND_DISPLAY", std::nullopt},
-                {"SDL_VIDEODRIVER", std::nullopt},
-                {"SDL_AUDIODRIVER", "dummy"},
-                {"SDL_RENDER_DRIVER", renderer},
-                {"LIVE_STANDIN_FRAMES", std::nullopt},
-                // Leaks in the X and GL libraries are not ours to report.
-                {"ASAN_OPTIONS", "detect_leaks=0"}},
-            (dir_.path() / "output.txt").string());
+        return LiveStandInTest::start(args, {{"SDL_RENDER_DRIVER", renderer}});
     }
-
-    // Waits until the stand-in's picture is on screen in its window.
-    Window waitForPicture(ChildProcess& child) { return waitForStandinPicture(*client_, child); }
-
-    TempDir dir_;
 };
-
-struct Presenting {
-    const char* name;
-    std::optional<std::string> renderer;
-};
-
-void PrintTo(const Presenting& p, std::ostream* os) {
-    *os << p.name;
-}
 
 class LiveShowPresenters : public LiveShowWindow,
                            public ::testing::WithParamInterface<Presenting> {};
@@ -70,10 +37,10 @@ TEST_P(LiveShowPresenters, PictureFillsTheLargestFittingWindowAndEscEndsTheShowW
     EXPECT_EQ(width, 1280);
     EXPECT_EQ(height, 960);
     // Rows 0-99 of 200 fill the top 480 rows, 170-199 the last 144.
-    EXPECT_EQ(client_->pixel(w, 8, 8), TOP_COLOUR);
-    EXPECT_EQ(client_->pixel(w, 1270, 470), TOP_COLOUR);
-    EXPECT_EQ(client_->pixel(w, 8, 830), BOTTOM_COLOUR);
-    EXPECT_EQ(client_->pixel(w, 1270, 955), BOTTOM_COLOUR);
+    EXPECT_EQ(client_->pixel(w, 8, 8), STAND_IN_TOP);
+    EXPECT_EQ(client_->pixel(w, 1270, 470), STAND_IN_TOP);
+    EXPECT_EQ(client_->pixel(w, 8, 830), STAND_IN_BOTTOM);
+    EXPECT_EQ(client_->pixel(w, 1270, 955), STAND_IN_BOTTOM);
 
     client_->pressAndRelease(w, XK_Escape);
     EXPECT_EQ(child->wait(20s), std::optional<int>(0)) << child->output();
@@ -99,7 +66,7 @@ TEST_F(LiveShowWindow, ClosingTheWindowEndsTheShowInOrderWithZero) {
     // The Esc that closing sends is all the show heard; and whatever this
     // machine lacks (a sequencer, a sound card) got one line each at most.
     const std::string out = child->output();
-    EXPECT_NE(out.find("standin: 1 key events\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("stand-in: 1 key events\n"), std::string::npos) << out;
     std::istringstream lines(out);
     int told = 0;
     for (std::string line; std::getline(lines, line);) {
@@ -120,7 +87,7 @@ TEST_F(LiveShowWindow, KeysReachTheShowAsScanCodesButAltEnterDoesNot) {
     EXPECT_EQ(child->wait(20s), std::optional<int>(0)) << child->output();
     // One byte a frame, oldest first: A, A released, Esc; Esc's release
     // comes after the show stopped.
-    EXPECT_NE(child->output().find("standin: 3 key events\n"), std::string::npos)
+    EXPECT_NE(child->output().find("stand-in: 3 key events\n"), std::string::npos)
         << child->output();
 }
 
@@ -145,14 +112,14 @@ TEST_F(LiveShowWindow, ResizedWindowKeepsTheShapeWithBlackBorders) {
         middle = client_->pixel(w, 640, 100);
         int width = 0, height = 0;
         if (client_->size(w, width, height) && width == 1280 && left == Rgb{0, 0, 0} &&
-            middle == TOP_COLOUR) {
+            middle == STAND_IN_TOP) {
             break;
         }
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(left, (Rgb{0, 0, 0}));
-    EXPECT_EQ(middle, TOP_COLOUR);
-    EXPECT_EQ(client_->pixel(w, 330, 100), TOP_COLOUR); // the area starts at x = 320
+    EXPECT_EQ(middle, STAND_IN_TOP);
+    EXPECT_EQ(client_->pixel(w, 330, 100), STAND_IN_TOP); // the area starts at x = 320
     client_->pressAndRelease(w, XK_Escape);
     EXPECT_EQ(child->wait(20s), std::optional<int>(0)) << child->output();
 }
@@ -175,7 +142,7 @@ TEST_F(LiveShowWindow, FullScreenWithoutAWindowManagerFillsTheScreenAndLeavesItW
         return false;
     };
     // The screen, 1280x1024: the picture 1280x960 between two 32-row bands.
-    EXPECT_TRUE(waitFor(Xvfb::SCREEN_WIDTH, Xvfb::SCREEN_HEIGHT, 8, 40, TOP_COLOUR));
+    EXPECT_TRUE(waitFor(Xvfb::SCREEN_WIDTH, Xvfb::SCREEN_HEIGHT, 8, 40, STAND_IN_TOP));
     XWindowAttributes where{};
     XGetWindowAttributes(client_->display(), w, &where);
     Window child_ = 0;
@@ -185,15 +152,15 @@ TEST_F(LiveShowWindow, FullScreenWithoutAWindowManagerFillsTheScreenAndLeavesItW
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
     EXPECT_EQ(client_->pixel(w, 8, 8), (Rgb{0, 0, 0}));
-    EXPECT_EQ(client_->pixel(w, 1270, 985), BOTTOM_COLOUR);
+    EXPECT_EQ(client_->pixel(w, 1270, 985), STAND_IN_BOTTOM);
     EXPECT_EQ(client_->pixel(w, 1270, 1015), (Rgb{0, 0, 0}));
 
     // Alt+Enter: back to the 640x480 window, the picture whole inside it.
     client_->key(w, XK_Alt_L, true);
     client_->pressAndRelease(w, XK_Return);
     client_->key(w, XK_Alt_L, false);
-    EXPECT_TRUE(waitFor(640, 480, 630, 470, BOTTOM_COLOUR));
-    EXPECT_EQ(client_->pixel(w, 8, 8), TOP_COLOUR);
+    EXPECT_TRUE(waitFor(640, 480, 630, 470, STAND_IN_BOTTOM));
+    EXPECT_EQ(client_->pixel(w, 8, 8), STAND_IN_TOP);
 
     client_->pressAndRelease(w, XK_Escape);
     EXPECT_EQ(child->wait(20s), std::optional<int>(0)) << child->output();

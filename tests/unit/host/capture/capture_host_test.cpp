@@ -5,7 +5,7 @@
 #include "host/capture/capture_host.h"
 #include "host/sound/fm_chip.h"
 #include "tests/support/capture_files.h"
-#include "tests/support/stand_in_show.h"
+#include "tests/support/capture_stand_in.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tick_samples.h"
 

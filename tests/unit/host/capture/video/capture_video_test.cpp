@@ -4,8 +4,8 @@
 #include "host/capture/capture_host.h"
 #include "host/capture/video/ffmpeg_process.h"
 #include "host/capture/video/video_encoder.h"
+#include "tests/support/capture_stand_in.h"
 #include "tests/support/child_process.h"
-#include "tests/support/stand_in_show.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tick_samples.h"
 

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A small program in the show's place for the live host's window tests. It
-// starts up the way the show does (mode 13h, a palette, the music reset and
-// its instruments loaded, the show's timer, IRQ1 masked: the steps of every
-// stand-in, stand_in_steps.h) and so plays the tune, but draws a known
-// picture with a moving band, frame after frame until Esc, or for
-// LIVE_STANDIN_FRAMES frames; at the end it tells how many key events (bytes
-// from the keyboard controller) it took. Takes the show's options.
+// A small program in the show's place for the live host's window tests and
+// the live benchmark. It starts up the way the show does (mode 13h, a
+// palette, the music reset and its instruments loaded, the show's timer,
+// IRQ1 masked: the steps of every stand-in, stand_in_steps.h) and so plays
+// the tune, but draws a known picture with a moving band, frame after frame
+// until Esc, or for LIVE_STAND_IN_FRAMES frames; at the end it tells how many
+// key events (bytes from the keyboard controller) it took. Takes the show's
+// options.
 //
 // The picture: rows 0-99 colour 1 (DAC 63,0,0), rows 100-199 colour 2
 // (DAC 32,63,0), and a band of colour 3 (0,0,63) over rows 150-169 that moves
@@ -50,7 +51,7 @@ void drawFrame(uint8_t* screen, uint32_t frame) {
 }
 
 int standIn() {
-    const char* limitText = std::getenv("LIVE_STANDIN_FRAMES");
+    const char* limitText = std::getenv("LIVE_STAND_IN_FRAMES");
     const uint32_t limit =
         limitText ? static_cast<uint32_t>(std::strtoul(limitText, nullptr, 10)) : 0;
 
@@ -73,7 +74,7 @@ int standIn() {
     stopTimer();
     musicReset();
     setTextMode();
-    std::printf("standin: %u key events\n", keyEvents);
+    std::printf("stand-in: %u key events\n", keyEvents);
     return 0;
 }
 
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
     app::Options options;
     std::string error;
     if (!app::parseCommandLine(argc, argv, options, error)) {
-        std::fprintf(stderr, "live_standin: %s\n", error.c_str());
+        std::fprintf(stderr, "live_stand_in: %s\n", error.c_str());
         return app::EXIT_USAGE;
     }
     return live::runLive(options, standIn);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A tiny show for the capture host, with everything it does known in
-// advance: mode 13h, a picture per frame and a DAC entry more each frame, an
-// FM note and MIDI messages at fixed ticks, the frame wait and keyboard
-// polling of the real show, then the real shutdown of timer and keyboard
-// (the steps of every stand-in: stand_in_steps.h).
+// A tiny show for the capture host's tests, run in the test's own process
+// in the show's place, with everything it does known in advance: mode 13h, a picture per frame and
+// a DAC entry more each frame, an FM note and MIDI messages at fixed ticks, the frame wait and
+// keyboard polling of the real show, then the real shutdown of timer and keyboard (the steps of
+// every stand-in: stand_in_steps.h).
 #pragma once
 
 #include "clock/frame_clock.h"

@@ -3,6 +3,7 @@
 #include "clock/frame_clock.h"
 #include "scenes/letter_drop.h"
 
+#include "tests/support/fixed_points.h"
 #include "tests/support/font_fixture.h"
 #include "tests/support/started_show.h"
 
@@ -22,13 +23,13 @@ TEST(LetterDrop, EachSymbolFallsFrom25PixelsPerUnitAndStaysCentred) {
         const uint32_t fetch = 33 + 42 * symbol;
         SCOPED_TRACE(symbol);
         EXPECT_EQ(seen[fetch].character, static_cast<uint8_t>(letterCodes[symbol]));
-        EXPECT_EQ(seen[fetch + 1].scale.x, 25 * 65536);
+        EXPECT_EQ(seen[fetch + 1].scale.x, px(25));
         EXPECT_EQ(seen[fetch + 40].scale.x, 334367);
         EXPECT_EQ(seen[fetch + 40].scale.y, 334367);
         // The fixture font has none of these symbols: width 0, so the
         // centre is the screen's, less half a line of height.
-        EXPECT_EQ(seen[fetch + 40].position.x, 160 * 65536);
-        EXPECT_EQ(seen[fetch + 40].position.y, (200 * 65536 - 10 * 334367) / 2);
+        EXPECT_EQ(seen[fetch + 40].position.x, px(160));
+        EXPECT_EQ(seen[fetch + 40].position.y, (px(200) - 10 * 334367) / 2);
     }
 }
 

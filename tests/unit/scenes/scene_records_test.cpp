@@ -4,6 +4,7 @@
 #include "scenes/letter_drop.h"
 #include "scenes/opening.h"
 #include "scenes/warp_scroller.h"
+#include "tests/support/fixed_points.h"
 #include "text/text_sprite.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +34,6 @@ std::vector<PageLine> pageLines(const char* page) {
         }
     }
     return lines;
-}
-
-Fixed px(int n) {
-    return n * 65536;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "raster/layer.h"
+#include "tests/support/fixed_points.h"
 #include "tests/support/test_pc.h"
 #include "text/glyph_sprite.h"
 
@@ -42,9 +43,6 @@ class BezierDotsTest : public ::testing::Test {
     }
 };
 
-FixedPoint px(int x, int y) {
-    return FixedPoint{toFixed(static_cast<int16_t>(x)), toFixed(static_cast<int16_t>(y))};
-}
 FixedPoint raw(Fixed x, Fixed y) {
     return FixedPoint{x, y};
 }

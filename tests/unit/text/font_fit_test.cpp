@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The shipped font: it loads, has every character the show draws, and every
 // text of the show laid out with it stays on the screen.
+#include "tests/support/fixed_points.h"
 #include "tests/support/text_fixture.h"
 #include "text/text_sprite.h"
 #include "text/vector_font.h"
@@ -24,7 +25,7 @@ struct Box {
 };
 
 FixedPoint shifted(FixedPoint p, int d) {
-    return FixedPoint{p.x + d * 65536, p.y + d * 65536};
+    return FixedPoint{p.x + px(d), p.y + px(d)};
 }
 
 class FontFitTest : public TextTest {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "tests/support/fixed_points.h"
 #include "tests/support/font_fixture.h"
 #include "tests/support/text_fixture.h"
 #include "text/glyph_sprite.h"
@@ -33,10 +34,6 @@ class GlyphSpriteTest : public TextTest {
         return -1;
     }
 };
-
-FixedPoint fx(double x, double y) {
-    return FixedPoint{static_cast<Fixed>(x * 65536), static_cast<Fixed>(y * 65536)};
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "clock/frame_clock.h"
 #include "raster/filters.h"
+#include "tests/support/fixed_points.h"
 #include "tests/support/font_fixture.h"
 #include "tests/support/text_fixture.h"
 #include "text/text_sprite.h"
@@ -26,10 +27,6 @@ class TextSpriteTest : public TextTest {
     TextSprite sprite{};
     uint32_t frames() const { return pc.ticks.frames(); }
 };
-
-FixedPoint fx(double x, double y) {
-    return FixedPoint{static_cast<Fixed>(x * 65536), static_cast<Fixed>(y * 65536)};
-}
 
 } // namespace
 

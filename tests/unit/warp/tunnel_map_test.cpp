@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "tests/support/fixed_points.h"
 #include "warp/tunnel_map.h"
 #include "warp/warp_grid.h"
 
@@ -74,7 +75,7 @@ TEST(TunnelMap, MirrorPointsAcrossTheVerticalCentreLine) {
                 if (j <= 12) {
                     ASSERT_NEAR(left.x, -right.x, 1) << i << "," << j;
                 } else {
-                    ASSERT_NEAR(left.x + right.x, 640 * 65536, 1) << i << "," << j;
+                    ASSERT_NEAR(left.x + right.x, px(640), 1) << i << "," << j;
                 }
             }
         }

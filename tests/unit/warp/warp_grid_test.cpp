@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "raster/layer.h"
+#include "tests/support/fixed_points.h"
 #include "tests/support/kernel_reference.h"
 #include "warp/tunnel_map.h"
 #include "warp/warp_grid.h"
@@ -11,26 +12,19 @@ using reference::TestRandom;
 
 namespace {
 
-constexpr Fixed px(int n) {
-    return n * 65536;
-}
-constexpr FixedPoint at(int x, int y) {
-    return FixedPoint{px(x), px(y)};
-}
-
 // The outline whose every grid point is the screen pixel it belongs to.
-const WarpQuad IDENTITY_QUAD{at(0, 0),     at(160, 0),   at(320, 0),
-                             at(320, 100), at(320, 200), at(160, 200),
-                             at(0, 200),   at(0, 100),   0};
+const WarpQuad IDENTITY_QUAD{px(0, 0),     px(160, 0),   px(320, 0),
+                             px(320, 100), px(320, 200), px(160, 200),
+                             px(0, 200),   px(0, 100),   0};
 
 // The three warp scroller scenes' outlines.
 const WarpQuad SCROLLER_QUADS[] = {
-    {at(0, 50), at(160, -100), at(319, 50), at(319, 100), at(319, 149), at(160, 299), at(0, 149),
-     at(0, 100), -2},
-    {at(0, 0), at(160, -100), at(319, 0), at(159, 100), at(159, 199), at(159, 99), at(159, 199),
-     at(160, 100), -320},
-    {at(-80, 0), at(160, -50), at(399, 0), at(239, 100), at(399, 199), at(160, 249), at(-80, 199),
-     at(80, 100), 2},
+    {px(0, 50), px(160, -100), px(319, 50), px(319, 100), px(319, 149), px(160, 299), px(0, 149),
+     px(0, 100), -2},
+    {px(0, 0), px(160, -100), px(319, 0), px(159, 100), px(159, 199), px(159, 99), px(159, 199),
+     px(160, 100), -320},
+    {px(-80, 0), px(160, -50), px(399, 0), px(239, 100), px(399, 199), px(160, 249), px(-80, 199),
+     px(80, 100), 2},
 };
 
 const FixedPoint& gridPoint(int i, int j) {
@@ -95,9 +89,9 @@ TEST_F(WarpGridTest, FirstScrollerQuadPoints) {
 
 TEST_F(WarpGridTest, EdgeCurveIsTheQuadraticBezierUpToTruncation) {
     FixedPoint out[41];
-    const FixedPoint start = at(0, 50);
-    const FixedPoint end = at(319, 50);
-    const FixedPoint control = at(160, -100);
+    const FixedPoint start = px(0, 50);
+    const FixedPoint end = px(319, 50);
+    const FixedPoint control = px(160, -100);
     buildEdgeCurve(start, end, control, 40, out);
     EXPECT_EQ(out[0].x, start.x);
     EXPECT_EQ(out[0].y, start.y);
@@ -112,21 +106,21 @@ TEST_F(WarpGridTest, EdgeCurveIsTheQuadraticBezierUpToTruncation) {
 
 TEST_F(WarpGridTest, FillInterpolatesBetweenTheEdgeCurves) {
     // Two rows and two columns of cells, hand-made edges.
-    FixedPoint left[3] = {at(0, 0), at(10, 0), at(20, 0)};
-    FixedPoint right[3] = {at(100, 0), at(110, 0), at(121, 0)};
-    FixedPoint top[3] = {at(0, 5), at(0, 6), at(0, 7)};
-    FixedPoint bottom[3] = {at(0, 45), at(0, 46), at(0, 48)};
+    FixedPoint left[3] = {px(0, 0), px(10, 0), px(20, 0)};
+    FixedPoint right[3] = {px(100, 0), px(110, 0), px(121, 0)};
+    FixedPoint top[3] = {px(0, 5), px(0, 6), px(0, 7)};
+    FixedPoint bottom[3] = {px(0, 45), px(0, 46), px(0, 48)};
     FixedPoint grid[9];
     fillWarpGrid(2, 2, left, right, top, bottom, grid);
     // Point (i, j) is (left[j] + i * (right[j] - left[j]) / 2, top[i] + j * (bottom[i] - top[i]) /
     // 2).
     const Fixed half = 32768;
     const FixedPoint expected[9] = {
-        at(0, 5),    at(50, 6),
-        at(100, 7),  at(10, 25),
-        at(60, 26),  {px(110), px(27) + half},
-        at(20, 45),  {px(70) + half, px(46)},
-        at(121, 48),
+        px(0, 5),    px(50, 6),
+        px(100, 7),  px(10, 25),
+        px(60, 26),  {px(110), px(27) + half},
+        px(20, 45),  {px(70) + half, px(46)},
+        px(121, 48),
     };
     for (int k = 0; k < 9; ++k) {
         EXPECT_EQ(grid[k].x, expected[k].x) << k;

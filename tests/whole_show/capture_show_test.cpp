@@ -6,7 +6,6 @@
 #include "tests/support/capture_files.h"
 #include "tests/support/show_capture.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/tick_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +37,13 @@ TEST(CaptureShow, EscEarlyEndsTheShowAfterThatFrameWithExitCodeZero) {
                   j->numbers.at("frames") * 768)
             << folder;
     }
-    const uint64_t ticks = esc.numbers.at("ticks");
-    EXPECT_EQ(fs::file_size(dir.path() / "esc" / "audio.wav"),
-              44 + 4 * tickSample(ticks + 1, 48000));
-    EXPECT_EQ(parseVgm(readBytes(dir.path() / "esc" / "opl.vgm")).totalSamples,
-              tickSample(ticks + 1, 44100));
-    EXPECT_EQ(parseMidi(readBytes(dir.path() / "esc" / "midi.mid")).events.back().time, ticks);
+    // Four frames of two ticks; the sounds end where a ninth tick would
+    // begin: 9 x 19,886 x 48,000 / 1,193,182 = 7,199.9 samples (6,614.9 at
+    // 44.1 kHz).
+    EXPECT_EQ(esc.numbers.at("ticks"), 8u);
+    EXPECT_EQ(fs::file_size(dir.path() / "esc" / "audio.wav"), 44u + 4 * 7199);
+    EXPECT_EQ(parseVgm(readBytes(dir.path() / "esc" / "opl.vgm")).totalSamples, 6614u);
+    EXPECT_EQ(parseMidi(readBytes(dir.path() / "esc" / "midi.mid")).events.back().time, 8u);
 }
 
 TEST(CaptureShow, TwoRunsOfTheShowAreByteIdentical) {

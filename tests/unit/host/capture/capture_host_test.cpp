@@ -7,12 +7,12 @@
 #include "tests/support/capture_files.h"
 #include "tests/support/capture_stand_in.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/tick_samples.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <png.h>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,6 +64,26 @@ std::vector<std::string> filesIn(const fs::path& folder) {
 const std::vector<std::string> CONTRACT_FILES = {"audio.wav", "capture.json", "frames.raw",
                                                  "midi.mid",  "opl.vgm",      "palettes.raw"};
 
+// Where a tick of the stand-in's begins in the sounds, worked out by hand:
+// sample floor(n x 19,886 x rate / 1,193,182) of audio.wav (48 kHz) and of
+// opl.vgm (44.1 kHz), for the ticks it writes at (0, 3, 9) and the ticks
+// after the last of its five- and six-frame runs (11, 13), where the sounds
+// end.
+struct TickStart {
+    uint64_t tick, wav, vgm;
+};
+constexpr TickStart TICK_STARTS[] = {
+    {0, 0, 0}, {3, 2399, 2204}, {9, 7199, 6614}, {11, 8799, 8084}, {13, 10399, 9554}};
+
+const TickStart& tickStart(uint64_t tick) {
+    for (const TickStart& t : TICK_STARTS) {
+        if (t.tick == tick) {
+            return t;
+        }
+    }
+    throw std::out_of_range("no start worked out for tick " + std::to_string(tick));
+}
+
 } // namespace
 
 TEST_F(CaptureHost, RecordsEachFrameWithItsPaletteWhenItsWaitBegins) {
@@ -100,7 +120,7 @@ TEST_F(CaptureHost, SummaryAgreesWithTheFilesAndTheTicks) {
     EXPECT_EQ(file("frames.raw").size(), j.numbers.at("frames") * 64000);
     EXPECT_EQ(file("palettes.raw").size(), j.numbers.at("frames") * 768);
     const WavFile wav = parseWav(file("audio.wav"));
-    EXPECT_EQ(wav.samples.size() / 2, tickSample(j.numbers.at("ticks") + 1, 48000));
+    EXPECT_EQ(wav.samples.size() / 2, tickStart(11).wav);
 }
 
 TEST_F(CaptureHost, AudioIsTheChipWithEachWriteAtTheFirstSampleOfItsTick) {
@@ -120,10 +140,10 @@ TEST_F(CaptureHost, AudioIsTheChipWithEachWriteAtTheFirstSampleOfItsTick) {
 
     // The same writes rendered by hand at their ticks' samples, in other slices.
     sound::FmChip chip;
-    std::vector<int16_t> expected(2 * tickSample(ticks + 1, 48000));
+    std::vector<int16_t> expected(2 * tickStart(ticks + 1).wav);
     uint64_t at = 0;
     for (const OplWriteAt& w : stand_in::oplWrites()) {
-        const uint64_t sample = tickSample(w.tick, 48000);
+        const uint64_t sample = tickStart(w.tick).wav;
         chip.render(expected.data() + 2 * at, static_cast<uint32_t>(sample - at));
         at = sample;
         chip.oplWrite(w.reg, w.value);
@@ -133,7 +153,7 @@ TEST_F(CaptureHost, AudioIsTheChipWithEachWriteAtTheFirstSampleOfItsTick) {
     EXPECT_TRUE(wav.samples == expected);
 
     // And the note really sounds only from its tick on.
-    const std::size_t keyOn = 2 * tickSample(stand_in::KEY_ON_TICK, 48000);
+    const std::size_t keyOn = 2 * tickStart(stand_in::KEY_ON_TICK).wav;
     EXPECT_TRUE(std::all_of(wav.samples.begin(), wav.samples.begin() + keyOn,
                             [](int16_t s) { return s == 0; }));
     EXPECT_TRUE(std::any_of(wav.samples.begin() + keyOn, wav.samples.end(),
@@ -151,18 +171,16 @@ TEST_F(CaptureHost, VgmHoldsEveryWriteAtItsTicksSampleOf44100) {
     EXPECT_EQ(vgm.ym3812Clock, 3579545u);
     EXPECT_EQ(vgm.gd3Offset, 0u);
     EXPECT_EQ(vgm.loopOffset, 0u);
-    EXPECT_EQ(vgm.totalSamples, tickSample(ticks + 1, 44100));
+    EXPECT_EQ(vgm.totalSamples, tickStart(ticks + 1).vgm);
     EXPECT_EQ(vgm.samplesWaited, vgm.totalSamples);
     EXPECT_TRUE(vgm.ended);
     EXPECT_EQ(vgm.endAt, bytes.size() - 1);
 
     std::vector<VgmWrite> expected;
     for (const OplWriteAt& w : stand_in::oplWrites()) {
-        expected.push_back({tickSample(w.tick, 44100), w.reg, w.value});
+        expected.push_back({tickStart(w.tick).vgm, w.reg, w.value});
     }
     EXPECT_EQ(vgm.writes, expected);
-    // Tick 3 at 3 x 19,886 x 44,100 / 1,193,182 = 2204.97 samples.
-    EXPECT_EQ(tickSample(stand_in::KEY_ON_TICK, 44100), 2204u);
 }
 
 TEST_F(CaptureHost, MidiHoldsEachMessageAtItsTickWithItsOwnStatusByte) {

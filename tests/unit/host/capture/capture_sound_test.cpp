@@ -8,12 +8,12 @@
 #include "host/capture/video/ffmpeg_process.h"
 #include "host/sound/midi/midi_cutter.h"
 #include "host/sound/midi_synth.h"
+#include "host/sound/sound_source.h"
 #include "platform/pc.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/child_process.h"
 #include "tests/support/stand_in_steps.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/tick_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,16 @@ constexpr uint64_t noteTick(int k) {
 constexpr uint64_t NOTE_TICKS = 30;
 constexpr uint32_t FRAMES = (noteTick(NOTES) + 150) / 2;
 constexpr uint8_t NOTE = 64; // block 4, F-number 432 on the chip
+
+// Where each note's tick begins, worked out by hand: sample
+// floor(n x 19,886 x rate / 1,193,182) of opl.vgm (44.1 kHz) and of the two
+// wavs (48 kHz).
+struct NoteStart {
+    uint64_t tick, vgm, wav;
+};
+constexpr NoteStart NOTE_STARTS[NOTES] = {
+    {20, 14699, 15999},    {157, 115392, 125597}, {294, 216086, 235195}, {431, 316779, 344793},
+    {568, 417472, 454391}, {705, 518165, 563989}, {842, 618858, 673587}, {979, 719551, 783185}};
 
 uint64_t ticks = 0;
 uint32_t framesToRun = FRAMES;
@@ -93,7 +103,7 @@ constexpr int ONSET_LEVEL = 64;
 // reaches the synthesizer at the very first sample.
 int64_t pianoAttackFrames() {
     std::string reason;
-    auto synth = sound::MidiSynth::open(sound::DEFAULT_SOUNDFONT, AUDIO_RATE_HZ, reason);
+    auto synth = sound::MidiSynth::open(sound::DEFAULT_SOUNDFONT, sound::SAMPLE_RATE_HZ, reason);
     EXPECT_TRUE(synth) << reason;
     if (!synth) {
         return 0;
@@ -125,27 +135,25 @@ TEST(CaptureSound, MidiWavsNotesStartWithinABlockOfTheFmKeyOnsInOplVgm) {
     EXPECT_EQ(midi.bits, 16u);
     EXPECT_EQ(midi.samples.size(), fm.samples.size()) << "the same length rule as audio.wav";
 
-    // Key-ons in the register stream, and the tick each was written in.
-    const VgmFile vgm = parseVgm(readBytes(out / "opl.vgm"));
-    std::vector<uint64_t> keyOnTicks;
-    for (const VgmWrite& w : vgm.writes) {
+    // The key-ons in the register stream, each at its tick's first sample.
+    std::vector<uint64_t> keyOns, expected;
+    for (const VgmWrite& w : parseVgm(readBytes(out / "opl.vgm")).writes) {
         if (w.reg == 0xB0 && (w.value & 0x20) != 0) {
-            uint64_t n = 0;
-            while (tickSample(n, VGM_RATE_HZ) < w.sample) {
-                ++n;
-            }
-            ASSERT_EQ(tickSample(n, VGM_RATE_HZ), w.sample) << "a key-on off its tick's sample";
-            keyOnTicks.push_back(n);
+            keyOns.push_back(w.sample);
         }
     }
-    ASSERT_EQ(keyOnTicks.size(), std::size_t{NOTES});
+    for (int k = 0; k < NOTES; ++k) {
+        ASSERT_EQ(NOTE_STARTS[k].tick, noteTick(k));
+        expected.push_back(NOTE_STARTS[k].vgm);
+    }
+    ASSERT_EQ(keyOns, expected);
 
     const int64_t attack = pianoAttackFrames();
     ASSERT_GT(attack, 0);
     int64_t latest = -1;
-    for (uint64_t tick : keyOnTicks) {
-        SCOPED_TRACE(tick);
-        const uint64_t keyOn = tickSample(tick, AUDIO_RATE_HZ);
+    for (const NoteStart& note : NOTE_STARTS) {
+        SCOPED_TRACE(note.tick);
+        const uint64_t keyOn = note.wav;
         ASSERT_EQ(onsetFrom(midi.samples, keyOn - 2000, ONSET_LEVEL),
                   onsetFrom(midi.samples, keyOn, ONSET_LEVEL))
             << "quiet before the note";

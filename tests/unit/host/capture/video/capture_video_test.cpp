@@ -7,7 +7,6 @@
 #include "tests/support/capture_stand_in.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/tick_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -52,12 +51,11 @@ TEST(CaptureVideo, IsThirtyFramesASecondAt320NBy240NWithTheSound) {
              "stream=codec_name,width,height,r_frame_rate,nb_read_frames,sample_rate,channels",
              "-of", "compact", (dir.path() / "show.mp4").string()});
         const std::string streams = probe.output + probe.errors;
-        // 24 ticks and one more: 19,998 samples, 12.5 video frames, so 13.
-        const uint64_t videoFrames = capture::VideoEncoder::videoFrames(tickSample(25, 48000));
-        EXPECT_EQ(videoFrames, 13u);
-        EXPECT_TRUE(contains(
-            streams, std::string("codec_name=h264|") + c.size +
-                         "|r_frame_rate=30/1|nb_read_frames=" + std::to_string(videoFrames)))
+        // 24 ticks and one more: 25 x 19,886 x 48,000 / 1,193,182 = 19,999.6
+        // samples, 12.5 video frames, so 13.
+        EXPECT_EQ(capture::VideoEncoder::videoFrames(19999), 13u);
+        EXPECT_TRUE(contains(streams, std::string("codec_name=h264|") + c.size +
+                                          "|r_frame_rate=30/1|nb_read_frames=13"))
             << streams;
         EXPECT_TRUE(contains(streams, "codec_name=aac|sample_rate=48000|channels=2")) << streams;
         for (const auto& e : fs::directory_iterator(dir.path())) {

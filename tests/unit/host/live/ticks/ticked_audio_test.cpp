@@ -4,7 +4,6 @@
 #include "host/live/ticks/ticked_audio.h"
 #include "host/sound/fm_chip.h"
 #include "host/sound/midi/midi_cutter.h"
-#include "host/sound/tick_schedule.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -21,6 +20,14 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint32_t DIVISOR = 19886;
+
+// The first sample of tick n at 48 kHz, worked out by hand: a tick is
+// 19,886 x 48,000 / 1,193,182 = 799.985 samples, so tick n begins at
+// floor(799.985 n) = 800 n - 1 for n from 1 to 67 (tick 1 at 799, tick 60
+// at 47,999).
+constexpr uint32_t firstSampleOfTick(uint32_t n) {
+    return 800 * n - 1;
+}
 
 void programTimer(uint16_t divisor) {
     outPort(0x43, 0x36);
@@ -62,8 +69,8 @@ void toneHandler() {
 
 TEST(TickedAudio, EveryTicksWritesReachTheChipAtTheFirstSampleOfTheTick) {
     constexpr uint32_t FRAMES = 48000; // a second: 60 ticks
-    // What the chip gives when each tick's writes go in exactly at
-    // sample floor(n x 19,886 x 48,000 / 1,193,182).
+    // What the chip gives when each tick's writes go in exactly at the
+    // tick's first sample.
     std::vector<int16_t> expected(2 * FRAMES);
     uint32_t expectedTicks = 0;
     {
@@ -71,8 +78,7 @@ TEST(TickedAudio, EveryTicksWritesReachTheChipAtTheFirstSampleOfTheTick) {
         setUpVoice(chip);
         uint32_t done = 0;
         for (uint32_t n = 1;; ++n) {
-            const uint32_t at =
-                uint32_t(sound::TickSchedule::sampleAt(uint64_t{n} * DIVISOR, 48000));
+            const uint32_t at = firstSampleOfTick(n);
             if (at >= FRAMES) {
                 break;
             }
@@ -299,10 +305,8 @@ TEST(TickedAudio, EachTicksMidiReachesTheSynthesizerBeforeTheTicksFirstSampleAnd
         if (!withFm) {
             ASSERT_EQ(synth.bytes.size(), 3u * 60);
             for (std::size_t i = 0; i < synth.bytes.size(); ++i) {
-                const uint64_t tick = i / 3 + 1;
-                EXPECT_EQ(synth.bytes[i].second,
-                          sound::TickSchedule::sampleAt(tick * DIVISOR, 48000))
-                    << "byte " << i;
+                const uint32_t tick = uint32_t(i / 3 + 1);
+                EXPECT_EQ(synth.bytes[i].second, firstSampleOfTick(tick)) << "byte " << i;
             }
             EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](int16_t s) {
                 return s == FakeSynth::LEVEL;

@@ -8,6 +8,7 @@
 #include "tests/support/capture_in_progress.h"
 #include "tests/support/child_process.h"
 #include "tests/support/show_folder.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<std::string> entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) {
-        names.push_back(e.path().filename().string());
-    }
-    return names;
-}
 
 // A folder of a tiny tmpfs, where the system allows mounting one.
 class TinyDisk {
@@ -77,7 +70,7 @@ TEST(CaptureFaults, AFolderItMayNotWriteIsOneLineAndExit73) {
     ASSERT_EQ(show->wait(60s), std::optional<int>(app::EXIT_OUTPUT_FAILED)) << show->output();
     EXPECT_EQ(show->output(),
               "show: cannot create " + (out / "frames.raw").string() + ": Permission denied\n");
-    EXPECT_TRUE(entries(out).empty());
+    EXPECT_TRUE(namesIn(out).empty());
 }
 
 TEST(CaptureFaults, ADiskFillingUpMidCaptureIsOneLineExit73AndLeavesNothing) {
@@ -95,7 +88,7 @@ TEST(CaptureFaults, ADiskFillingUpMidCaptureIsOneLineExit73AndLeavesNothing) {
         ASSERT_EQ(show->wait(120s), std::optional<int>(app::EXIT_OUTPUT_FAILED)) << show->output();
         EXPECT_EQ(show->output(),
                   "show: cannot write " + (limited / "frames.raw").string() + ": File too large\n");
-        EXPECT_TRUE(entries(limited).empty());
+        EXPECT_TRUE(namesIn(limited).empty());
     }
     const TinyDisk disk(folder.path() / "tiny", ROOM);
     if (!disk.mounted()) {
@@ -110,7 +103,7 @@ TEST(CaptureFaults, ADiskFillingUpMidCaptureIsOneLineExit73AndLeavesNothing) {
     EXPECT_TRUE(oneLine(out)) << out;
     EXPECT_EQ(out.rfind("show: cannot write " + tiny.string() + "/", 0), 0u) << out;
     EXPECT_NE(out.find(": No space left on device\n"), std::string::npos) << out;
-    EXPECT_TRUE(entries(tiny).empty());
+    EXPECT_TRUE(namesIn(tiny).empty());
 }
 
 TEST(CaptureFaults, StopSignalsMidCaptureEndItLeavingNothing) {
@@ -129,6 +122,6 @@ TEST(CaptureFaults, StopSignalsMidCaptureEndItLeavingNothing) {
         kill(show->pid(), signal);
         ASSERT_EQ(show->wait(60s), std::optional<int>(128 + signal)) << show->output();
         EXPECT_EQ(show->output(), "show: stopped by " + name + "; unfinished files were removed\n");
-        EXPECT_TRUE(entries(out).empty());
+        EXPECT_TRUE(namesIn(out).empty());
     }
 }

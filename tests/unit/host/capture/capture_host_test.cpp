@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <png.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -52,13 +53,18 @@ class CaptureHost : public ::testing::Test {
     TempDir dir;
 };
 
-std::vector<std::string> filesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
+// What run returns, run in a child process of its own so that what it
+// changes (its user, a limit) stays there; -1 when the child did not exit.
+int exitCodeInChild(const std::function<int()>& run) {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(run());
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
 }
 
 const std::vector<std::string> CONTRACT_FILES = {"audio.wav", "capture.json", "frames.raw",
@@ -109,7 +115,7 @@ TEST_F(CaptureHost, RecordsEachFrameWithItsPaletteWhenItsWaitBegins) {
 
 TEST_F(CaptureHost, SummaryAgreesWithTheFilesAndTheTicks) {
     ASSERT_EQ(capture(5), stand_in::EXIT_CODE);
-    EXPECT_EQ(filesIn(dir.path() / "out"), CONTRACT_FILES);
+    EXPECT_EQ(namesIn(dir.path() / "out"), CONTRACT_FILES);
     const CaptureJson j = json();
     EXPECT_EQ(j.numbers.at("frames"), 5u);
     EXPECT_EQ(j.numbers.at("ticks"), 10u);
@@ -216,7 +222,7 @@ TEST_F(CaptureHost, KeysJoinTheQueueBeforeTheirFrameAndEachFrameTakesOne) {
 TEST_F(CaptureHost, TwoRunsGiveByteIdenticalFiles) {
     ASSERT_EQ(capture(30, "a", "20:39"), stand_in::EXIT_CODE);
     ASSERT_EQ(capture(30, "b", "20:39"), stand_in::EXIT_CODE);
-    EXPECT_EQ(filesIn(dir.path() / "a"), CONTRACT_FILES);
+    EXPECT_EQ(namesIn(dir.path() / "a"), CONTRACT_FILES);
     for (const std::string& name : CONTRACT_FILES) {
         EXPECT_TRUE(file(name, "a") == file(name, "b")) << name;
     }
@@ -227,7 +233,7 @@ TEST_F(CaptureHost, NoAudioLeavesOutTheWavAndChangesNothingElse) {
     ASSERT_EQ(capture(6, "without", "", true), stand_in::EXIT_CODE);
     std::vector<std::string> expected = CONTRACT_FILES;
     expected.erase(expected.begin()); // audio.wav
-    EXPECT_EQ(filesIn(dir.path() / "without"), expected);
+    EXPECT_EQ(namesIn(dir.path() / "without"), expected);
     for (const std::string& name : expected) {
         EXPECT_TRUE(file(name, "with") == file(name, "without")) << name;
     }
@@ -288,26 +294,21 @@ TEST_F(CaptureHost, UnwritableFolderFailsBeforeTheShowRuns) {
                                     fs::perms::others_exec);
     fs::permissions(dir.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec |
                                                fs::perms::others_read | fs::perms::others_exec);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int code = exitCodeInChild([&] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-            _exit(100);
+            return 100;
         }
         app::Options options;
         options.captureDir = (dir.path() / "locked").string();
         bool ran = false;
-        const int code = capture::runCapture(options, [&] {
+        const int captured = capture::runCapture(options, [&] {
             ran = true;
             return stand_in::show(3);
         });
-        _exit(ran ? 101 : code);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), app::EXIT_OUTPUT_FAILED);
-    EXPECT_TRUE(filesIn(dir.path() / "locked").empty());
+        return ran ? 101 : captured;
+    });
+    EXPECT_EQ(code, app::EXIT_OUTPUT_FAILED);
+    EXPECT_TRUE(namesIn(dir.path() / "locked").empty());
 }
 
 TEST_F(CaptureHost, OutputFailingMidRunEndsItAndLeavesNoFiles) {
@@ -315,20 +316,15 @@ TEST_F(CaptureHost, OutputFailingMidRunEndsItAndLeavesNoFiles) {
     // somewhere in its seventeenth frame. Forked so the limit stays there.
     fs::create_directories(dir.path() / "out");
     fs::create_directories(dir.path() / "out" / "earlier");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int code = exitCodeInChild([&] {
         const rlimit limit{1 << 20, 1 << 20};
         setrlimit(RLIMIT_FSIZE, &limit);
         app::Options options;
         options.captureDir = (dir.path() / "out").string();
-        _exit(capture::runCapture(options, [] { return stand_in::show(200); }));
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), app::EXIT_OUTPUT_FAILED);
-    EXPECT_EQ(filesIn(dir.path() / "out"), std::vector<std::string>{"earlier"});
+        return capture::runCapture(options, [] { return stand_in::show(200); });
+    });
+    EXPECT_EQ(code, app::EXIT_OUTPUT_FAILED);
+    EXPECT_EQ(namesIn(dir.path() / "out"), std::vector<std::string>{"earlier"});
 }
 
 TEST_F(CaptureHost, StopSignalEndsTheRunWithoutFilesAndPutsTheHandlerBack) {
@@ -340,7 +336,7 @@ TEST_F(CaptureHost, StopSignalEndsTheRunWithoutFilesAndPutsTheHandlerBack) {
         return stand_in::show(10);
     });
     EXPECT_EQ(code, 128 + SIGTERM);
-    EXPECT_TRUE(filesIn(dir.path() / "out").empty());
+    EXPECT_TRUE(namesIn(dir.path() / "out").empty());
     struct sigaction now {};
     sigaction(SIGTERM, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL);

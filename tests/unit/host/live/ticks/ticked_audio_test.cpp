@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -65,6 +66,26 @@ void toneHandler() {
     outPort(0x20, 0x20);
 }
 
+// A machine whose timer, at the show's rate, runs toneHandler, its writes
+// going to an FM chip with the voice set up, which the ticked audio renders.
+struct TonePc {
+    TonePc() {
+        programTimer(DIVISOR);
+        machine.dos().setVector(8, &toneHandler);
+        ticksHandled = 0;
+        setUpVoice(chip);
+        machine.opl().setSink(&chip);
+        // Once the timer is programmed: the first interval takes its divisor.
+        audio.emplace(machine, chip, ticked);
+    }
+
+    platform::Machine machine;
+    platform::InstalledMachine installed{machine};
+    sound::FmChip chip;
+    live::Doorbell ticked;
+    std::optional<live::TickedAudio> audio;
+};
+
 } // namespace
 
 TEST(TickedAudio, EveryTicksWritesReachTheChipAtTheFirstSampleOfTheTick) {
@@ -95,16 +116,9 @@ TEST(TickedAudio, EveryTicksWritesReachTheChipAtTheFirstSampleOfTheTick) {
     // However the sound card slices the stream.
     for (uint32_t slice : {1u, 37u, 512u, 799u, 4000u}) {
         SCOPED_TRACE(slice);
-        platform::Machine machine;
-        platform::InstalledMachine installed(machine);
-        programTimer(DIVISOR);
-        machine.dos().setVector(8, &toneHandler);
-        ticksHandled = 0;
-        sound::FmChip chip;
-        setUpVoice(chip);
-        machine.opl().setSink(&chip);
-        live::Doorbell ticked;
-        live::TickedAudio audio(machine, chip, ticked);
+        TonePc pc;
+        live::TickedAudio& audio = *pc.audio;
+        live::Doorbell& ticked = pc.ticked;
 
         std::vector<int16_t> got(2 * FRAMES);
         for (uint32_t done = 0; done < FRAMES;) {
@@ -124,16 +138,8 @@ TEST(TickedAudio, APauseIsSilentRunsNoTickAndResumesAtTheSampleItStoppedAt) {
     constexpr uint32_t PAUSE_AT = 9001; // mid-tick, mid-note
     constexpr uint32_t PAUSED = 5000;
     auto play = [](bool pause, std::vector<int16_t>& out, uint32_t& ticksInPause) {
-        platform::Machine machine;
-        platform::InstalledMachine installed(machine);
-        programTimer(DIVISOR);
-        machine.dos().setVector(8, &toneHandler);
-        ticksHandled = 0;
-        sound::FmChip chip;
-        setUpVoice(chip);
-        machine.opl().setSink(&chip);
-        live::Doorbell ticked;
-        live::TickedAudio audio(machine, chip, ticked);
+        TonePc pc;
+        live::TickedAudio& audio = *pc.audio;
         out.assign(2 * (FRAMES + (pause ? PAUSED : 0)), 0);
         int16_t* at = out.data();
         audio.render(at, PAUSE_AT);
@@ -261,16 +267,8 @@ TEST(TickedAudio, EachTicksMidiReachesTheSynthesizerBeforeTheTicksFirstSampleAnd
     constexpr uint32_t FRAMES = 48000;
     std::vector<int16_t> fmAlone(2 * FRAMES);
     {
-        platform::Machine machine;
-        platform::InstalledMachine installed(machine);
-        programTimer(DIVISOR);
-        machine.dos().setVector(8, &toneHandler);
-        ticksHandled = 0;
-        sound::FmChip chip;
-        setUpVoice(chip);
-        machine.opl().setSink(&chip);
-        live::Doorbell ticked;
-        live::TickedAudio audio(machine, chip, ticked);
+        TonePc pc;
+        live::TickedAudio& audio = *pc.audio;
         audio.render(fmAlone.data(), FRAMES);
     }
     for (bool withFm : {false, true}) {

@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/ticks/ticked_audio.h"
+#include "host/live/ticks/thread_cpu_time.h"
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 namespace host::live {
 
 namespace {
-
-uint64_t threadCpuNanoseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return uint64_t(t.tv_sec) * 1'000'000'000u + uint64_t(t.tv_nsec);
-}
 
 int16_t saturated(int32_t v) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));

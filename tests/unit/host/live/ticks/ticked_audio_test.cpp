@@ -339,17 +339,9 @@ TEST(TickedAudio, ASynthesizerOverItsBudgetSitsOutTheRestOfTheCallbackAndTheTick
     // The FM chip alone over the same callbacks, for the levels.
     std::vector<int16_t> fmAlone(2 * 512 * 100);
     {
-        platform::Machine aloneMachine;
-        platform::InstalledMachine aloneInstalled(aloneMachine);
-        programTimer(DIVISOR);
-        aloneMachine.dos().setVector(8, &toneHandler);
-        sound::FmChip aloneChip;
-        setUpVoice(aloneChip);
-        aloneMachine.opl().setSink(&aloneChip);
-        live::Doorbell aloneTicked;
-        live::TickedAudio alone(aloneMachine, aloneChip, aloneTicked);
+        TonePc alone;
         for (int callback = 0; callback < 100; ++callback) {
-            alone.render(fmAlone.data() + 2 * 512 * callback, 512);
+            alone.audio->render(fmAlone.data() + 2 * 512 * callback, 512);
         }
     }
     platform::InstalledMachine reinstalled(machine);

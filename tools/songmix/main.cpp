@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
             return EXIT_IO;
         }
     }
-    songmix::MixFigures figures = songmix::measureMix(render, masks, times);
+    songmix::MixFigures figures =
+        songmix::measureMix(render, masks, times, songmix::leadChannel(source));
     // The mix alone once more, past the end of the pass, for the loop.
     const uint64_t pass = songmix::passTicks(song.bytes);
     std::cerr << "songmix: rendering the join of two passes\n";
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
     std::cout << songPath
               << (rulesKept ? ": keeps every song rule\n" : ": BREAKS song rules (songc check)\n");
     std::cout << songmix::mixReport(figures, times);
-    if (args.strict && (!rulesKept || !songmix::meetsReachableGoals(figures))) {
+    if (args.strict && (!rulesKept || !songmix::meetsGoals(figures))) {
         return EXIT_GOALS_MISSED;
     }
     return EXIT_MEASURED;

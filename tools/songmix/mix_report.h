@@ -3,6 +3,7 @@
 // to, and the report that prints them.
 #pragma once
 
+#include "tools/songmix/lead_on_top.h"
 #include "tools/songmix/loudness.h"
 #include "tools/songmix/scene_starts.h"
 #include "tools/songmix/song_render.h"
@@ -19,6 +20,7 @@ struct SceneFit {
     double distanceMs = 0;
     double loudnessLufs = 0; // the scene's own integrated loudness
     double melodyShare = 0;  // the melody's share of the tracks' energy in the scene
+    LeadOnTop voicing;
 };
 
 struct MixFigures {
@@ -46,22 +48,27 @@ struct MixFigures {
     double loopStartLufs = 0;
     // Every scene, the opening first (its downbeat unused).
     std::vector<SceneFit> scenes;
+    // The last scene's loudness over the first page's (the scene after the
+    // opening); 0 with fewer than three scenes.
+    double loudnessRiseLu = 0;
 };
 
 // The roles of the four tracks in the show's tune.
 enum TrackRole : uint8_t { MELODY = 0, TOMS = 1, KEYS = 2, BASS = 3 };
 
+// leadChannel: the melody track's channel that plays the tune itself.
 MixFigures measureMix(const SongRender& render, const std::vector<uint16_t>& trackMasks,
-                      const ShowTimes& times);
+                      const ShowTimes& times, uint8_t leadChannel);
 // The loop figures, from a render (the mix alone) that runs past the pass.
 void measureLoop(const SongRender& twoPasses, uint64_t passTicks, MixFigures& figures);
 
 // Each figure with its goal, and whether it meets it.
 std::string mixReport(const MixFigures& figures, const ShowTimes& times);
+// Every goal; songmix --strict holds a tune to them.
 bool meetsGoals(const MixFigures& figures);
-// The same, but for the goals no arrangement reaches with the show's fixed
-// instruments: integrated loudness up to -17 LUFS (only too loud fails) and
-// the mallet's attack burst. songmix --strict holds a tune to these.
-bool meetsReachableGoals(const MixFigures& figures);
+// The two goals no arrangement reaches with the show's fixed instruments,
+// retired and only reported: integrated loudness of at least -17 LUFS (too
+// loud, above -13, is still a goal) and the mallet's attack burst.
+bool meetsRetiredGoals(const MixFigures& figures);
 
 } // namespace songmix

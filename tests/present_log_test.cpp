@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The timing report's frame intervals: percentiles by nearest rank, the
 // share within tolerance, and a log that stops at its capacity.
-#include "host/live/present_log.h"
+#include "host/live/frame_intervals.h"
 
 #include <gtest/gtest.h>
 
+using namespace host;
+
 namespace {
 
-using Clock = PresentLog::Clock;
+using Clock = live::FrameIntervals::Clock;
 
-PresentLog logOf(const std::vector<double>& intervalsMs, std::size_t capacity = 1000) {
-    PresentLog log(capacity);
+live::FrameIntervals logOf(const std::vector<double>& intervalsMs, std::size_t capacity = 1000) {
+    live::FrameIntervals log(capacity);
     Clock::time_point t{};
     log.presented(t);
     for (double ms : intervalsMs) {
@@ -20,13 +22,13 @@ PresentLog logOf(const std::vector<double>& intervalsMs, std::size_t capacity = 
     return log;
 }
 
-TEST(PresentLog, SpreadOfIntervalsAgainstTheFrameInterval) {
+TEST(FrameIntervals, SpreadOfIntervalsAgainstTheFrameInterval) {
     // 97 steady frames, two a callback early or late, one dropped.
     std::vector<double> ms(97, 33.333);
     ms.push_back(30.0);
     ms.push_back(36.0);
     ms.push_back(66.666);
-    const PresentLog::Spread s = logOf(ms).spread(33.333, 2);
+    const live::FrameIntervals::Spread s = logOf(ms).spread(33.333, 2);
     EXPECT_EQ(s.intervals, 100u);
     EXPECT_NEAR(s.medianMs, 33.333, 0.001);
     EXPECT_NEAR(s.lowMs, 30.0, 0.001);
@@ -35,7 +37,7 @@ TEST(PresentLog, SpreadOfIntervalsAgainstTheFrameInterval) {
     EXPECT_DOUBLE_EQ(s.withinShare, 0.97);
 }
 
-TEST(PresentLog, KeepsNoMoreThanItsCapacityAndNeedsTwoPresents) {
+TEST(FrameIntervals, KeepsNoMoreThanItsCapacityAndNeedsTwoPresents) {
     EXPECT_EQ(logOf({33, 33, 33, 33}, 3).presents(), 3u);
     EXPECT_EQ(logOf({33, 50}, 2).spread(33, 2).intervals, 1u);
     EXPECT_EQ(logOf({}).spread(33, 2).intervals, 0u);

@@ -2,31 +2,34 @@
 // The due time of each tick the audio callback runs: the callback's start
 // plus the samples before the tick in its buffer, so ticks rendered in one
 // bunch still fall due a tick apart.
-#include "host/fm_chip.h"
-#include "host/live/clock/ticked_audio.h"
-#include "host/tick_schedule.h"
+#include "host/live/ticks/ticked_audio.h"
+#include "host/sound/fm_chip.h"
+#include "host/sound/tick_schedule.h"
 #include "platform/machine.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+using namespace host;
+
 namespace {
 
-using Clock = TickDue::Clock;
+using Clock = live::LatestTick::Clock;
 using std::chrono::nanoseconds;
 
-TEST(TickDue, EachTickIsDueAtItsFirstSampleCountedFromTheCallbacksStart) {
+TEST(LatestTick, EachTickIsDueAtItsFirstSampleCountedFromTheCallbacksStart) {
     platform::Machine machine;
     platform::InstalledMachine installed(machine);
-    FmChip chip;
-    Doorbell ticked;
-    TickedAudio audio(machine, chip, ticked);
+    sound::FmChip chip;
+    live::Doorbell ticked;
+    live::TickedAudio audio(machine, chip, ticked);
     EXPECT_EQ(audio.tickDue().latest(), Clock::time_point{});
 
-    const uint32_t rate = FmChip::SAMPLE_RATE_HZ;
-    const uint64_t first = TickSchedule::tickStartSample(1, machine.pit().divisor(), rate);
-    const uint64_t second = TickSchedule::tickStartSample(2, machine.pit().divisor(), rate);
+    const uint32_t rate = sound::SAMPLE_RATE_HZ;
+    // At the timer's power-up rate, 18.2 ticks a second.
+    const uint64_t first = 2636;
+    const uint64_t second = 5272;
     const auto at = [&](uint64_t sample) { return nanoseconds(sample * 1'000'000'000 / rate); };
 
     // One buffer that holds both ticks: the second is due a tick after the first.

@@ -5,12 +5,14 @@
 // presenting and the FM emulator cost, and the audio device's callbacks.
 #pragma once
 
-#include "host/live/present_log.h"
+#include "host/live/frame_intervals.h"
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+namespace host::live {
 
 class AudioOutput;
 class LiveWindow;
@@ -49,7 +51,7 @@ class TimingReport {
     const Clock::time_point start_;
     std::optional<double> firstFrameSeconds_;
     std::chrono::system_clock::time_point firstFrameWall_;
-    PresentLog presentLog_;
+    FrameIntervals presentLog_;
     std::optional<double> windowOpenedSeconds_;
     uint32_t presents_ = 0;
     double presentSeconds_ = 0;
@@ -57,3 +59,5 @@ class TimingReport {
     bool vsync_ = false;
     std::optional<AudioStats> audioStats_;
 };
+
+} // namespace host::live

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // fontc SOURCE OUTPUT        compiles the font source into the binary font
 // fontc --check SOURCE FONT  exits 1 unless FONT is exactly what SOURCE gives
-#include "host/command_line.h"
+#include "host/app/command_line.h"
 #include "tools/common/read_file.h"
 #include "tools/fontc/font_source.h"
 

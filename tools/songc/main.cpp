@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // songc: compiles the show's tune from its notation into the song data block,
 // checking the song rules and the tune's shape on the way. See README.md.
-#include "host/command_line.h"
+#include "host/app/command_line.h"
 #include "tools/common/read_file.h"
 #include "tools/songc/song_compiler.h"
 #include "tools/songc/song_rules.h"

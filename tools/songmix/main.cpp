@@ -2,8 +2,8 @@
 // songmix: plays a tune through the show's player and FM emulator, the whole
 // mix and each track alone, and prints its figures against their goals. See
 // README.md.
-#include "host/capture/wav_writer.h"
-#include "host/command_line.h"
+#include "host/app/command_line.h"
+#include "host/capture/writers/wav_writer.h"
 #include "tools/common/read_file.h"
 #include "tools/songc/song_compiler.h"
 #include "tools/songc/song_rules.h"
@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
     const songmix::SongRender render = songmix::renderSong(song.bytes, times.endTick, masks);
     if (!args.wav.empty()) {
         try {
-            const OutputFolder folder(args.wav, "write to");
-            WavWriter wav(folder, render.rateHz);
+            const host::files::OutputFolder folder(args.wav, "write to");
+            host::capture::WavWriter wav(folder, render.rateHz);
             wav.samples(render.mix.data(), static_cast<uint32_t>(render.mix.size() / 2));
             wav.close();
             wav.publish();

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // songmix's measurements on signals and a fixture song whose figures are
 // known in advance.
+#include "host/app/options.h"
 #include "host/capture/capture_host.h"
-#include "host/capture/virtual_time.h"
-#include "host/options.h"
 #include "show/show.h"
 #include "tests/support/temp_dir.h"
 #include "tools/songc/song_compiler.h"
@@ -21,6 +20,8 @@
 #include <iterator>
 #include <numbers>
 #include <sstream>
+
+using namespace host;
 
 using namespace songmix;
 
@@ -99,7 +100,7 @@ TEST(SongmixFixture, TracksAloneShareByTheirLevelsAndTheDownbeatIsFound) {
     times.endTick = 300;
     const SongRender render = renderSong(block, times.endTick, masks);
     ASSERT_EQ(render.tracks.size(), 4u);
-    EXPECT_EQ(render.mix.size(), 2 * tickSample(times.endTick + 1, AUDIO_RATE_HZ));
+    EXPECT_EQ(render.mix.size(), 2 * tickSample(times.endTick + 1, RATE_HZ));
     const MixFigures f = measureMix(render, masks, times, 6);
 
     // A4 from tick 1 to the cut at tick 300; the softer E5 (4.5 dB down)
@@ -229,10 +230,10 @@ TEST(SongmixCapture, TheMeasuredMixIsTheCapturesAudioSampleForSample) {
     // The tool must hear what a capture of the show hears: the same player,
     // emulator, schedule and shutdown, sample for sample.
     TempDir dir;
-    Options options;
+    host::app::Options options;
     options.captureDir = dir.path().string();
     options.dataDir = std::string(SOURCE_DIR) + "/data";
-    ASSERT_EQ(runCapture(options, showMain), 0);
+    ASSERT_EQ(host::capture::runCapture(options, showMain), 0);
     std::ifstream wav(dir.path() / "audio.wav", std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(wav)),
                             std::istreambuf_iterator<char>());

@@ -7,14 +7,16 @@
 // driver has it, unless vsync would pace the show, as GpuPresenter does.
 #pragma once
 
-#include "host/crt_look.h"
 #include "host/live/video/presenter.h"
+#include "host/picture/crt_look.h"
 
 #include <SDL2/SDL.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace host::live {
 
 class CrtGlPresenter : public Presenter {
   public:
@@ -42,9 +44,11 @@ class CrtGlPresenter : public Presenter {
     unsigned columns_ = 0;
     unsigned rows_ = 0;
     int areaUniform_ = -1;
-    CrtLook tables_;
+    picture::CrtLook tables_;
     std::vector<uint16_t> pixels_; // R G B A a pixel, linear light
     std::vector<uint16_t> table_;
     bool vsync_ = false;
     int slowPresents_ = 0;
 };
+
+} // namespace host::live

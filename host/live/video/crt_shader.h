@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The CRT look (host/crt_look.h) as OpenGL shaders, GLSL 1.20, drawn by the
+// The CRT look (host/picture/crt_look.h) as OpenGL shaders, GLSL 1.20, drawn by the
 // graphics card at whatever size the window has. The work is shared as on
 // the processor: the picture comes in linear light, and the weights of each
 // output column and row come from CrtLook's own tables, so both draw the
@@ -7,6 +7,8 @@
 #pragma once
 
 #include <string>
+
+namespace host::live {
 
 std::string crtVertexShader();
 // Uniforms: picture (320x200, linear light in 16 bits), columns (width x 1:
@@ -18,3 +20,5 @@ std::string crtFragmentShader();
 // What a row weight (in 1/256) is stored as in the rows texture, 16-bit
 // normalised: weight / ROW_WEIGHT_RANGE.
 constexpr double ROW_WEIGHT_RANGE = 1024.0;
+
+} // namespace host::live

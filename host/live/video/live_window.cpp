@@ -3,41 +3,44 @@
 
 #include "host/live/video/crt_gl_presenter.h"
 #include "host/live/video/gpu_presenter.h"
-#include "host/live/video/picture.h"
 #include "host/live/video/surface_presenter.h"
 #include "host/live/video/x11_geometry.h"
+#include "host/picture/screen_shape.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+namespace host::live {
+
 std::unique_ptr<LiveWindow> LiveWindow::open(const WindowSettings& settings, std::string& reason) {
     std::unique_ptr<LiveWindow> w(new LiveWindow);
     int scale = settings.scale;
     if (scale == 0) {
-        SDL_Rect usable{0, 0, 2 * SHAPE_WIDTH, 2 * SHAPE_HEIGHT};
+        SDL_Rect usable{0, 0, 2 * picture::SHAPE_WIDTH, 2 * picture::SHAPE_HEIGHT};
         SDL_GetDisplayUsableBounds(0, &usable);
-        scale = defaultScale(usable.w, usable.h);
+        scale = picture::defaultScale(usable.w, usable.h);
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    w->window_ = SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  SHAPE_WIDTH * scale, SHAPE_HEIGHT * scale, flags);
+    w->window_ =
+        SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         picture::SHAPE_WIDTH * scale, picture::SHAPE_HEIGHT * scale, flags);
     if (!w->window_) {
         reason = SDL_GetError();
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(w->window_, SHAPE_WIDTH, SHAPE_HEIGHT);
+    SDL_SetWindowMinimumSize(w->window_, picture::SHAPE_WIDTH, picture::SHAPE_HEIGHT);
 
     w->look_ = settings.look;
     if (!w->choosePresenter(reason)) {
         return nullptr;
     }
-    w->windowedWidth_ = SHAPE_WIDTH * scale;
-    w->windowedHeight_ = SHAPE_HEIGHT * scale;
+    w->windowedWidth_ = picture::SHAPE_WIDTH * scale;
+    w->windowedHeight_ = picture::SHAPE_HEIGHT * scale;
     if (settings.fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
         fitWindowWithoutManager(w->window_, true, w->windowedWidth_, w->windowedHeight_);
@@ -126,3 +129,5 @@ void LiveWindow::toggleFullscreen() {
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
     fitWindowWithoutManager(window_, !full, windowedWidth_, windowedHeight_);
 }
+
+} // namespace host::live

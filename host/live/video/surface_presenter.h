@@ -5,14 +5,16 @@
 // the CRT look computed here.
 #pragma once
 
-#include "host/crt_look.h"
 #include "host/live/video/presenter.h"
-#include "host/live/video/sharp_scaler.h"
+#include "host/picture/crt_look.h"
+#include "host/picture/sharp_scaler.h"
 
 #include <SDL2/SDL.h>
 
 #include <memory>
 #include <string>
+
+namespace host::live {
 
 class SurfacePresenter : public Presenter {
   public:
@@ -30,11 +32,13 @@ class SurfacePresenter : public Presenter {
 
     SDL_Window* window_;
     Look look_;
-    SharpScaler scaler_;
-    CrtLook crt_;
+    picture::SharpScaler scaler_;
+    picture::CrtLook crt_;
     int surfaceWidth_ = -1;
     int surfaceHeight_ = -1;
     // For surfaces that are not 32 bits a pixel (or, for the CRT look, not
     // ARGB or RGB): scaled here, then converted.
     SDL_Surface* scratch_ = nullptr;
 };
+
+} // namespace host::live

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+namespace host::live {
+
 class VideoSystem {
   public:
     // SDL's video hints, set once. SDL reads its hints without a lock, so
@@ -26,3 +28,5 @@ class VideoSystem {
 
 // The drivers to try, given the environment's DISPLAY and WAYLAND_DISPLAY.
 std::string videoDrivers(const char* display, const char* waylandDisplay);
+
+} // namespace host::live

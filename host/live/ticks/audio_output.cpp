@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "host/live/ticks/audio_output.h"
+#include "host/live/ticks/thread_cpu_time.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace host::live {
+
+namespace {
+
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+std::unique_ptr<AudioOutput> AudioOutput::open(TickedAudio& audio, std::string& reason) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        reason = SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<AudioOutput> output(new AudioOutput(audio));
+    SDL_AudioSpec want{};
+    want.freq = sound::SAMPLE_RATE_HZ;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = CALLBACK_FRAMES;
+    want.callback = &AudioOutput::callback;
+    want.userdata = output.get();
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts if the card wants another format.
+    output->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (output->device_ == 0) {
+        reason = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    output->callbackFrames_ = have.samples;
+    output->lastCallbackNs_.store(nowNs(), std::memory_order_relaxed);
+    SDL_PauseAudioDevice(output->device_, 0);
+    return output;
+}
+
+AudioOutput::~AudioOutput() {
+    if (abandoned()) {
+        return; // quitting the audio system would close the stalled device
+    }
+    stop();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOutput::abandon() {
+    if (device_ == 0 || abandoned()) {
+        return;
+    }
+    // SDL holds this lock around each callback, never while the driver
+    // waits, so it is had at once from a stalled device.
+    SDL_LockAudioDevice(device_);
+    abandoned_.store(true, std::memory_order_release);
+    SDL_UnlockAudioDevice(device_);
+}
+
+bool AudioOutput::lost() const {
+    return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+}
+
+void AudioOutput::stop() {
+    if (device_ != 0 && !abandoned()) {
+        // Waits for a callback in progress.
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+}
+
+const char* AudioOutput::driver() const {
+    return SDL_GetCurrentAudioDriver();
+}
+
+void AudioOutput::callback(void* self, Uint8* stream, int bytes) {
+    auto& output = *static_cast<AudioOutput*>(self);
+    if (output.abandoned()) {
+        std::memset(stream, 0, static_cast<std::size_t>(bytes));
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    output.lastCallbackNs_.store(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count(),
+        std::memory_order_relaxed);
+    const uint64_t cpuStart = threadCpuNanoseconds();
+    output.audio_.render(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(bytes) / 4);
+    const uint64_t cpu = threadCpuNanoseconds() - cpuStart;
+    const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+    ++output.callbacks_;
+    if (cpu > output.longestCallbackCpuNs_) {
+        output.longestCallbackCpuNs_ = cpu;
+    }
+    if (uint64_t(took) > output.longestCallbackNs_) {
+        output.longestCallbackNs_ = uint64_t(took);
+    }
+}
+
+} // namespace host::live

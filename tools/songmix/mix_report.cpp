@@ -27,6 +27,10 @@ constexpr double LAST_SECOND_DROP_DB = 12.0;
 constexpr double DOWNBEAT_MOST_MS = 250.0;
 constexpr double LOOP_STEP_MOST_LU = 3.0;
 constexpr double LOUDNESS_RISE_LEAST_LU = 1.5;
+// The MIDI part against the FM chip: each track's share within 3 points of
+// its share there, the whole part within 1 LU.
+constexpr double MIDI_SHARE_WITHIN = 0.03;
+constexpr double MIDI_LOUDNESS_WITHIN_LU = 1.0;
 
 // The attack burst: power above 10 kHz in the first 5 ms of a stroke over
 // the power above 10 kHz of the tone it leaves, from 10 to 20 ms.
@@ -266,6 +270,41 @@ bool leadOnTopOk(const LeadOnTop& v) {
     return v.keysAbove == 0 && v.keysUnison == 0 && v.bassAtOrAbove == 0 && v.loneStrokes == 0;
 }
 
+std::vector<std::vector<double>> kWeightedTracks(const std::vector<std::vector<int16_t>>& tracks) {
+    std::vector<std::vector<double>> weighted;
+    for (const std::vector<int16_t>& solo : tracks) {
+        weighted.push_back(kWeighted(solo));
+    }
+    return weighted;
+}
+
+// Each track's share of the tracks' energy over frames [from, to).
+std::vector<double> trackShares(const std::vector<std::vector<double>>& weighted, std::size_t from,
+                                std::size_t to) {
+    std::vector<double> energy;
+    double total = 0;
+    for (const std::vector<double>& w : weighted) {
+        energy.push_back(kWeightedEnergy(w, from, to));
+        total += energy.back();
+    }
+    for (double& e : energy) {
+        e = total > 0 ? e / total : 0;
+    }
+    return energy;
+}
+
+bool midiSharesOk(const MixFigures& f) {
+    bool ok = f.midiTrackShare.size() == f.trackShare.size();
+    for (std::size_t t = 0; ok && t < f.trackShare.size(); ++t) {
+        ok = std::fabs(f.midiTrackShare[t] - f.trackShare[t]) <= MIDI_SHARE_WITHIN;
+    }
+    return ok;
+}
+
+bool midiLoudnessOk(const MixFigures& f) {
+    return std::fabs(f.midiLufs - f.mix.integratedLufs) <= MIDI_LOUDNESS_WITHIN_LU;
+}
+
 // The show's scenes, in order, when the run has them all.
 const char* const SCENE_NAMES[] = {"opening", "page 1", "page 2", "page 3", "symbols", "greetings"};
 constexpr std::size_t SHOW_SCENES = std::size(SCENE_NAMES);
@@ -331,22 +370,9 @@ MixFigures measureMix(const SongRender& render, const std::vector<uint16_t>& tra
                       const ShowTimes& times, uint8_t leadChannel) {
     MixFigures f;
     f.mix = measureLoudness(render.mix);
-    std::vector<std::vector<double>> weighted;
-    for (const std::vector<int16_t>& solo : render.tracks) {
-        weighted.push_back(kWeighted(solo));
-    }
-    // Each track's share of the tracks' energy over frames [from, to).
+    const std::vector<std::vector<double>> weighted = kWeightedTracks(render.tracks);
     const auto shares = [&](std::size_t from, std::size_t to) {
-        std::vector<double> energy;
-        double total = 0;
-        for (const std::vector<double>& w : weighted) {
-            energy.push_back(kWeightedEnergy(w, from, to));
-            total += energy.back();
-        }
-        for (double& e : energy) {
-            e = total > 0 ? e / total : 0;
-        }
-        return energy;
+        return trackShares(weighted, from, to);
     };
     f.trackShare = shares(0, render.mix.size() / 2);
     attackBurst(render, trackMasks[MELODY], times.endTick, f);
@@ -365,6 +391,12 @@ MixFigures measureMix(const SongRender& render, const std::vector<uint16_t>& tra
     return f;
 }
 
+void measureMidi(const MidiRender& midi, MixFigures& f) {
+    f.midiMeasured = true;
+    f.midiLufs = integratedLoudness(midi.mix, 0, midi.mix.size() / 2);
+    f.midiTrackShare = trackShares(kWeightedTracks(midi.tracks), 0, midi.mix.size() / 2);
+}
+
 void measureLoop(const SongRender& render, uint64_t pass, MixFigures& f) {
     // The pass's tick t sounds at tick t + 1, so the next pass begins there.
     const uint64_t join = sampleOf(pass + 1);
@@ -381,7 +413,7 @@ bool meetsGoals(const MixFigures& f) {
     bool ok = f.mix.integratedLufs <= LOUDNESS_HIGH && f.mix.truePeakDbtp <= TRUE_PEAK_MOST &&
               f.mix.clippedSamples == 0 && f.mix.rangeLu >= RANGE_LEAST &&
               f.lastKeyOnBeforeEndS >= LAST_KEY_ON_LEAST_S && lastSecondOk(f) && loopOk(f) &&
-              riseOk(f);
+              riseOk(f) && (!f.midiMeasured || (midiSharesOk(f) && midiLoudnessOk(f)));
     for (std::size_t t = 0; t < f.trackShare.size(); ++t) {
         ok = ok && f.trackShare[t] <= SHARE_MOST;
     }
@@ -417,6 +449,16 @@ std::string mixReport(const MixFigures& f, const ShowTimes& times) {
         r += line("%-34s %9.0f %%      %-22s %s\n",
                   line("share of track %zu (%s)", t, TRACK_NAMES[t < 4 ? t : 0]).c_str(),
                   100 * f.trackShare[t], melody ? "25% to 40%" : "at most 40%", mark(ok));
+    }
+    if (f.midiMeasured) {
+        r += line("%-34s %9.1f LUFS   %-22s %s\n", "the MIDI part's loudness", f.midiLufs,
+                  "the FM chip's, +-1 LU", mark(midiLoudnessOk(f)));
+        for (std::size_t t = 0; t < f.midiTrackShare.size() && t < f.trackShare.size(); ++t) {
+            const bool ok = std::fabs(f.midiTrackShare[t] - f.trackShare[t]) <= MIDI_SHARE_WITHIN;
+            r += line("%-34s %9.0f %%      %-22s %s\n",
+                      line("MIDI part's share of track %zu", t).c_str(), 100 * f.midiTrackShare[t],
+                      line("%.0f%% +-3 points", 100 * f.trackShare[t]).c_str(), mark(ok));
+        }
     }
     r += line("%-34s %9.2f s      %-22s %s\n", "last key-on before the end", f.lastKeyOnBeforeEndS,
               "at least 0.5 s", mark(f.lastKeyOnBeforeEndS >= LAST_KEY_ON_LEAST_S));

@@ -5,6 +5,7 @@
 
 #include "tools/songmix/lead_on_top.h"
 #include "tools/songmix/loudness.h"
+#include "tools/songmix/midi_render.h"
 #include "tools/songmix/scene_starts.h"
 #include "tools/songmix/song_render.h"
 
@@ -27,6 +28,11 @@ struct MixFigures {
     Loudness mix;
     // Each track's share of the K-weighted energy of the tracks played alone.
     std::vector<double> trackShare;
+    // The MIDI part on the built-in synthesizer, when measured: its
+    // integrated loudness and each track's share of it, as above.
+    bool midiMeasured = false;
+    double midiLufs = -1e9;
+    std::vector<double> midiTrackShare;
     // Median, over the melody's key-on ticks, of the power above 10 kHz in
     // the 5 ms from the key-on over the same band's power 10 to 20 ms after it.
     double attackBurstDb = 0;
@@ -59,6 +65,8 @@ enum TrackRole : uint8_t { MELODY = 0, TOMS = 1, KEYS = 2, BASS = 3 };
 // leadChannel: the melody track's channel that plays the tune itself.
 MixFigures measureMix(const SongRender& render, const std::vector<uint16_t>& trackMasks,
                       const ShowTimes& times, uint8_t leadChannel);
+// The MIDI part's figures.
+void measureMidi(const MidiRender& midi, MixFigures& figures);
 // The loop figures, from a render (the mix alone) that runs past the pass.
 void measureLoop(const SongRender& twoPasses, uint64_t passTicks, MixFigures& figures);
 

@@ -3,12 +3,14 @@
 // known in advance.
 #include "host/app/options.h"
 #include "host/capture/capture_host.h"
+#include "host/sound/midi_synth.h"
 #include "show/show.h"
 #include "tests/support/temp_dir.h"
 #include "tools/songc/song_compiler.h"
 #include "tools/songc/song_source.h"
 #include "tools/songmix/lead_on_top.h"
 #include "tools/songmix/loudness.h"
+#include "tools/songmix/midi_render.h"
 #include "tools/songmix/mix_report.h"
 #include "tools/songmix/song_render.h"
 
@@ -152,6 +154,9 @@ TEST(SongmixGoals, StrictHoldsEveryGoalButTheTwoRetired) {
     good.scenes.resize(3);
     good.scenes[1].voicing.leadStrokes = 40;
     good.loudnessRiseLu = 2.0;
+    good.midiMeasured = true;
+    good.midiLufs = -15.5;
+    good.midiTrackShare = {0.32, 0.18, 0.18, 0.32};
     ASSERT_TRUE(meetsGoals(good));
     ASSERT_TRUE(meetsRetiredGoals(good));
     struct Case {
@@ -161,9 +166,19 @@ TEST(SongmixGoals, StrictHoldsEveryGoalButTheTwoRetired) {
         bool retired; // meets the retired goals
     };
     const Case cases[] = {
-        {"too quiet", [](MixFigures& f) { f.mix.integratedLufs = -18.5; }, true, false},
+        {"too quiet",
+         [](MixFigures& f) {
+             f.mix.integratedLufs = -18.5;
+             f.midiLufs = -18.5;
+         },
+         true, false},
         {"a burst", [](MixFigures& f) { f.attackBurstDb = 38.0; }, true, false},
-        {"too loud", [](MixFigures& f) { f.mix.integratedLufs = -12.0; }, false, true},
+        {"too loud",
+         [](MixFigures& f) {
+             f.mix.integratedLufs = -12.0;
+             f.midiLufs = -12.0;
+         },
+         false, true},
         {"a peak", [](MixFigures& f) { f.mix.truePeakDbtp = -0.5; }, false, true},
         {"flat", [](MixFigures& f) { f.mix.rangeLu = 5.0; }, false, true},
         {"a loud bass",
@@ -185,6 +200,13 @@ TEST(SongmixGoals, StrictHoldsEveryGoalButTheTwoRetired) {
          false, true},
         {"a blip", [](MixFigures& f) { f.scenes[0].voicing.loneStrokes = 1; }, false, true},
         {"no rise to the end", [](MixFigures& f) { f.loudnessRiseLu = 1.4; }, false, true},
+        {"a MIDI track off its share",
+         [](MixFigures& f) {
+             f.midiTrackShare = {0.34, 0.18, 0.18, 0.30};
+         },
+         false, true},
+        {"a quiet MIDI part", [](MixFigures& f) { f.midiLufs = -16.1; }, false, true},
+        {"a loud MIDI part", [](MixFigures& f) { f.midiLufs = -13.9; }, false, true},
     };
     for (const Case& c : cases) {
         MixFigures f = good;
@@ -226,20 +248,26 @@ TEST(SongmixLeadOnTop, CountsWhatSoundsAgainstEachStrokeOfTheLead) {
     EXPECT_DOUBLE_EQ(later.leadSilentShare, 100.0 / 110);
 }
 
-TEST(SongmixCapture, TheMeasuredMixIsTheCapturesAudioSampleForSample) {
+TEST(SongmixCapture, TheMeasuredPartsAreTheCapturesAudioAndMidiWavSampleForSample) {
     // The tool must hear what a capture of the show hears: the same player,
-    // emulator, schedule and shutdown, sample for sample.
+    // emulator, synthesizer, schedule and shutdown, sample for sample.
     TempDir dir;
     host::app::Options options;
     options.captureDir = dir.path().string();
     options.dataDir = std::string(SOURCE_DIR) + "/data";
+    options.sound = host::app::Sound::Both;
     ASSERT_EQ(host::capture::runCapture(options, showMain), 0);
-    std::ifstream wav(dir.path() / "audio.wav", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(wav)),
-                            std::istreambuf_iterator<char>());
-    ASSERT_GT(bytes.size(), 44u);
-    std::vector<int16_t> captured((bytes.size() - 44) / 2);
-    std::memcpy(captured.data(), bytes.data() + 44, 2 * captured.size());
+    const auto captured = [&](const char* name) {
+        std::ifstream wav(dir.path() / name, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(wav)),
+                                std::istreambuf_iterator<char>());
+        std::vector<int16_t> samples(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
+        std::memcpy(samples.data(), bytes.data() + 44, 2 * samples.size());
+        return samples;
+    };
+    const std::vector<int16_t> fm = captured("audio.wav");
+    const std::vector<int16_t> midi = captured("midi.wav");
+    ASSERT_FALSE(fm.empty());
 
     std::ifstream song(std::string(SOURCE_DIR) + "/music/song.txt");
     std::ostringstream text;
@@ -257,6 +285,12 @@ TEST(SongmixCapture, TheMeasuredMixIsTheCapturesAudioSampleForSample) {
     ASSERT_TRUE(showTimes(font, times, error)) << error;
     EXPECT_EQ(times.sceneStarts.size(), 6u);
     const SongRender render = renderSong(compiled.bytes, times.endTick, {});
-    ASSERT_EQ(render.mix.size(), captured.size());
-    EXPECT_TRUE(render.mix == captured);
+    ASSERT_EQ(render.mix.size(), fm.size());
+    EXPECT_TRUE(render.mix == fm);
+    MidiRender part;
+    ASSERT_TRUE(
+        renderMidi(compiled.bytes, times.endTick, {}, host::sound::DEFAULT_SOUNDFONT, part, error))
+        << error;
+    ASSERT_EQ(part.mix.size(), midi.size());
+    EXPECT_TRUE(part.mix == midi);
 }

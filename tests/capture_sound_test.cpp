@@ -8,6 +8,7 @@
 #include "host/capture/video/video_encoder.h"
 #include "host/sound/midi/midi_cutter.h"
 #include "host/sound/midi_synth.h"
+#include "host/sound/part_levels.h"
 #include "platform/pc.h"
 #include "show/show.h"
 #include "tests/support/capture_files.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -248,8 +250,10 @@ TEST(CaptureSound, TheVideoCarriesWhatSoundNames) {
         };
         const double toMidi = distance([&](std::size_t i) { return double(midi.samples[i]); });
         const double toFm = distance([&](std::size_t i) { return double(fm.samples[i]); });
-        const double toMix = distance(
-            [&](std::size_t i) { return (double(fm.samples[i]) + midi.samples[i]) * 0.707; });
+        // The live host's rule, which the video follows.
+        std::vector<int16_t> mixed(fm.samples.size());
+        sound::mixBoth(fm.samples.data(), midi.samples.data(), mixed.data(), mixed.size());
+        const double toMix = distance([&](std::size_t i) { return double(mixed[i]); });
         if (sound == app::Sound::Midi) {
             EXPECT_LT(toMidi * 4, toFm);
         } else {
@@ -259,7 +263,7 @@ TEST(CaptureSound, TheVideoCarriesWhatSoundNames) {
     }
 }
 
-TEST(CaptureSound, TheWholeShowsMidiPartIsAsLoudAsItsFmChipWithinOneLu) {
+TEST(CaptureSound, TheWholeShowsTwoPartsAreAsLoudAsEachOtherAndMixedLouderThanEither) {
     TempDir dir;
     fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
     app::Options options;
@@ -271,8 +275,16 @@ TEST(CaptureSound, TheWholeShowsMidiPartIsAsLoudAsItsFmChipWithinOneLu) {
     const WavFile midi = parseWav(readBytes(fs::path(options.captureDir) / "midi.wav"));
     const double fmLufs = songmix::integratedLoudness(fm.samples, 0, fm.samples.size() / 2);
     const double midiLufs = songmix::integratedLoudness(midi.samples, 0, midi.samples.size() / 2);
-    std::printf("integrated loudness over the show: audio.wav %.2f LUFS, midi.wav %.2f LUFS\n",
-                fmLufs, midiLufs);
+    // Both heard, as the live host and the video mix them: they add up, at
+    // least as loud as the louder part alone (in phase, about 1 LU louder).
+    std::vector<int16_t> mixed(fm.samples.size());
+    sound::mixBoth(fm.samples.data(), midi.samples.data(), mixed.data(), mixed.size());
+    const double bothLufs = songmix::integratedLoudness(mixed, 0, mixed.size() / 2);
+    std::printf("integrated loudness over the show: audio.wav %.2f LUFS, midi.wav %.2f LUFS, "
+                "both %.2f LUFS\n",
+                fmLufs, midiLufs, bothLufs);
     EXPECT_GT(fmLufs, -30.0);
     EXPECT_NEAR(midiLufs, fmLufs, 1.0) << "MidiSynth::OUTPUT_GAIN wants choosing again";
+    EXPECT_GE(bothLufs, std::max(fmLufs, midiLufs))
+        << "the parts take from each other: MidiSynth::OUTPUT_GAIN's sign wants choosing again";
 }

@@ -4,6 +4,7 @@
 #include "host/live/ticks/ticked_audio.h"
 #include "host/sound/fm_chip.h"
 #include "host/sound/midi/midi_cutter.h"
+#include "host/sound/part_levels.h"
 #include "host/sound/tick_schedule.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -334,8 +335,7 @@ TEST(TickedAudio, EachTicksMidiReachesTheSynthesizerBeforeTheTicksFirstSampleAnd
             })) << "the MIDI part alone, at its own level";
         } else {
             for (std::size_t i = 0; i < got.size(); ++i) {
-                ASSERT_EQ(got[i],
-                          (fmAlone[i] + FakeSynth::LEVEL) * live::TickedAudio::BOTH_LEVEL / 256)
+                ASSERT_EQ(got[i], (fmAlone[i] + FakeSynth::LEVEL) * sound::BOTH_256THS / 256)
                     << "sample " << i;
             }
         }

@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
         std::cerr << "songmix: " << reason << '\n';
         return EXIT_IO;
     }
-    songmix::measureMidi(midi, figures);
+    songmix::measureMidi(midi, render, figures);
     // The mix alone once more, past the end of the pass, for the loop.
     const uint64_t pass = songmix::passTicks(song.bytes);
     std::cerr << "songmix: rendering the join of two passes\n";

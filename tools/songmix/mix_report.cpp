@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/songmix/mix_report.h"
 
+#include "host/sound/part_levels.h"
 #include "tools/songmix/biquad.h"
 
 #include <algorithm>
@@ -305,6 +306,10 @@ bool midiLoudnessOk(const MixFigures& f) {
     return std::fabs(f.midiLufs - f.mix.integratedLufs) <= MIDI_LOUDNESS_WITHIN_LU;
 }
 
+bool bothOk(const MixFigures& f) {
+    return f.bothLufs >= std::max(f.midiLufs, f.mix.integratedLufs);
+}
+
 // The show's scenes, in order, when the run has them all.
 const char* const SCENE_NAMES[] = {"opening", "page 1", "page 2", "page 3", "symbols", "greetings"};
 constexpr std::size_t SHOW_SCENES = std::size(SCENE_NAMES);
@@ -391,9 +396,12 @@ MixFigures measureMix(const SongRender& render, const std::vector<uint16_t>& tra
     return f;
 }
 
-void measureMidi(const MidiRender& midi, MixFigures& f) {
+void measureMidi(const MidiRender& midi, const SongRender& fm, MixFigures& f) {
     f.midiMeasured = true;
     f.midiLufs = integratedLoudness(midi.mix, 0, midi.mix.size() / 2);
+    std::vector<int16_t> both(std::min(fm.mix.size(), midi.mix.size()));
+    host::sound::mixBoth(fm.mix.data(), midi.mix.data(), both.data(), both.size());
+    f.bothLufs = integratedLoudness(both, 0, both.size() / 2);
     f.midiTrackShare = trackShares(kWeightedTracks(midi.tracks), 0, midi.mix.size() / 2);
 }
 
@@ -413,7 +421,7 @@ bool meetsGoals(const MixFigures& f) {
     bool ok = f.mix.integratedLufs <= LOUDNESS_HIGH && f.mix.truePeakDbtp <= TRUE_PEAK_MOST &&
               f.mix.clippedSamples == 0 && f.mix.rangeLu >= RANGE_LEAST &&
               f.lastKeyOnBeforeEndS >= LAST_KEY_ON_LEAST_S && lastSecondOk(f) && loopOk(f) &&
-              riseOk(f) && (!f.midiMeasured || (midiSharesOk(f) && midiLoudnessOk(f)));
+              riseOk(f) && (!f.midiMeasured || (midiSharesOk(f) && midiLoudnessOk(f) && bothOk(f)));
     for (std::size_t t = 0; t < f.trackShare.size(); ++t) {
         ok = ok && f.trackShare[t] <= SHARE_MOST;
     }
@@ -453,6 +461,8 @@ std::string mixReport(const MixFigures& f, const ShowTimes& times) {
     if (f.midiMeasured) {
         r += line("%-34s %9.1f LUFS   %-22s %s\n", "the MIDI part's loudness", f.midiLufs,
                   "the FM chip's, +-1 LU", mark(midiLoudnessOk(f)));
+        r += line("%-34s %9.1f LUFS   %-22s %s\n", "both parts mixed (--sound both)", f.bothLufs,
+                  "at least the louder", mark(bothOk(f)));
         for (std::size_t t = 0; t < f.midiTrackShare.size() && t < f.trackShare.size(); ++t) {
             const bool ok = std::fabs(f.midiTrackShare[t] - f.trackShare[t]) <= MIDI_SHARE_WITHIN;
             r += line("%-34s %9.0f %%      %-22s %s\n",

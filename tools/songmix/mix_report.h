@@ -33,6 +33,8 @@ struct MixFigures {
     bool midiMeasured = false;
     double midiLufs = -1e9;
     std::vector<double> midiTrackShare;
+    // Both parts mixed as the hosts mix them (--sound both).
+    double bothLufs = -1e9;
     // Median, over the melody's key-on ticks, of the power above 10 kHz in
     // the 5 ms from the key-on over the same band's power 10 to 20 ms after it.
     double attackBurstDb = 0;
@@ -65,8 +67,8 @@ enum TrackRole : uint8_t { MELODY = 0, TOMS = 1, KEYS = 2, BASS = 3 };
 // leadChannel: the melody track's channel that plays the tune itself.
 MixFigures measureMix(const SongRender& render, const std::vector<uint16_t>& trackMasks,
                       const ShowTimes& times, uint8_t leadChannel);
-// The MIDI part's figures.
-void measureMidi(const MidiRender& midi, MixFigures& figures);
+// The MIDI part's figures, and both parts mixed (fm: the FM chip's render).
+void measureMidi(const MidiRender& midi, const SongRender& fm, MixFigures& figures);
 // The loop figures, from a render (the mix alone) that runs past the pass.
 void measureLoop(const SongRender& twoPasses, uint64_t passTicks, MixFigures& figures);
 

@@ -157,6 +157,7 @@ TEST(SongmixGoals, StrictHoldsEveryGoalButTheTwoRetired) {
     good.midiMeasured = true;
     good.midiLufs = -15.5;
     good.midiTrackShare = {0.32, 0.18, 0.18, 0.32};
+    good.bothLufs = -14.5;
     ASSERT_TRUE(meetsGoals(good));
     ASSERT_TRUE(meetsRetiredGoals(good));
     struct Case {
@@ -177,6 +178,7 @@ TEST(SongmixGoals, StrictHoldsEveryGoalButTheTwoRetired) {
          [](MixFigures& f) {
              f.mix.integratedLufs = -12.0;
              f.midiLufs = -12.0;
+             f.bothLufs = -11.0;
          },
          false, true},
         {"a peak", [](MixFigures& f) { f.mix.truePeakDbtp = -0.5; }, false, true},
@@ -206,7 +208,14 @@ TEST(SongmixGoals, StrictHoldsEveryGoalButTheTwoRetired) {
          },
          false, true},
         {"a quiet MIDI part", [](MixFigures& f) { f.midiLufs = -16.1; }, false, true},
-        {"a loud MIDI part", [](MixFigures& f) { f.midiLufs = -13.9; }, false, true},
+        {"a loud MIDI part",
+         [](MixFigures& f) {
+             f.midiLufs = -13.9;
+             f.bothLufs = -13.0;
+         },
+         false, true},
+        {"the parts taking from each other", [](MixFigures& f) { f.bothLufs = -15.6; }, false,
+         true},
     };
     for (const Case& c : cases) {
         MixFigures f = good;

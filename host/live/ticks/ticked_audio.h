@@ -32,9 +32,6 @@ class TickedAudio {
     static constexpr double SYNTH_BUDGET_SHARE = 0.2;
     // The steps the synthesizer is rendered in, the budget checked after each.
     static constexpr uint32_t SYNTH_STEP_FRAMES = 64;
-    // Both heard: each at this level in 256ths (-3 dB), so that the sum of
-    // two equally loud parts keeps clear of clipping and as loud as one.
-    static constexpr int32_t BOTH_LEVEL = 181;
     using NowNs = uint64_t (*)();
 
     // fm, synth: what the speakers play; either may be absent (silence).

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -88,6 +89,14 @@ int64_t onsetFrom(const std::vector<int16_t>& stereo, uint64_t from, int level) 
         }
     }
     return -1;
+}
+
+int peakOf(const std::vector<int16_t>& samples) {
+    int peak = 0;
+    for (int16_t s : samples) {
+        peak = std::max(peak, std::abs(int{s}));
+    }
+    return peak;
 }
 
 constexpr int ONSET_LEVEL = 64;
@@ -160,6 +169,44 @@ TEST(CaptureSound, MidiWavsNotesStartWithinABlockOfTheFmKeyOnsInOplVgm) {
     std::printf("midi.wav's onsets: at most %lld samples after opl.vgm's key-ons "
                 "(past the piano's own %lld-sample attack)\n",
                 static_cast<long long>(latest), static_cast<long long>(attack));
+}
+
+TEST(CaptureSound, AVolumeScalesItsOwnPartsFileAndNothingElse) {
+    // Without a volume each file holds its part exactly as rendered; a
+    // volume scales that part's file, and the other file and the streams
+    // stay as they were.
+    const auto capture = [](double fm, double midi) {
+        TempDir dir;
+        app::Options options;
+        options.captureDir = (dir.path() / "out").string();
+        options.sound = app::Sound::Both;
+        options.volumeFm = fm;
+        options.volumeMidi = midi;
+        fs::create_directories(options.captureDir);
+        EXPECT_EQ(capture::runCapture(options, notesShow), 0);
+        const fs::path out = options.captureDir;
+        return std::array<std::vector<uint8_t>, 4>{
+            readBytes(out / "audio.wav"), readBytes(out / "midi.wav"), readBytes(out / "opl.vgm"),
+            readBytes(out / "midi.mid")};
+    };
+    const auto plain = capture(1.0, 1.0);
+    const auto fmHalf = capture(0.5, 1.0);
+    const auto midiQuieter = capture(1.0, 0.25);
+    const auto scaled = [](const std::vector<uint8_t>& wav, double gain) {
+        std::vector<int16_t> samples = parseWav(wav).samples;
+        sound::PartLevel(gain).apply(samples.data(), samples.size());
+        return samples;
+    };
+    EXPECT_GT(peakOf(parseWav(plain[0]).samples), 1000);
+    EXPECT_GT(peakOf(parseWav(plain[1]).samples), 1000);
+    EXPECT_EQ(parseWav(fmHalf[0]).samples, scaled(plain[0], 0.5));
+    EXPECT_EQ(fmHalf[1], plain[1]);
+    EXPECT_EQ(midiQuieter[0], plain[0]);
+    EXPECT_EQ(parseWav(midiQuieter[1]).samples, scaled(plain[1], 0.25));
+    for (const auto* other : {&fmHalf, &midiQuieter}) {
+        EXPECT_EQ((*other)[2], plain[2]) << "opl.vgm";
+        EXPECT_EQ((*other)[3], plain[3]) << "midi.mid";
+    }
 }
 
 TEST(CaptureSound, TheWholeShowsMidiMidLeavesNoNoteHanging) {

@@ -31,6 +31,9 @@ void TickedAudio::render(int16_t* out, uint32_t frames) {
         std::fill(out, out + 2 * std::size_t{frames}, int16_t{0});
         return;
     }
+    const bool muted = muted_.load(std::memory_order_relaxed);
+    int16_t* const first = out;
+    const uint32_t all = frames;
     while (frames > 0) {
         const uint32_t n =
             static_cast<uint32_t>(std::min<uint64_t>(frames, nextTickSample_ - played_));
@@ -45,6 +48,9 @@ void TickedAudio::render(int16_t* out, uint32_t frames) {
             ticked_.ring();
             scheduleNextTick();
         }
+    }
+    if (muted) {
+        std::fill(first, first + 2 * std::size_t{all}, int16_t{0});
     }
 }
 

@@ -195,3 +195,52 @@ TEST_F(WobbleCopyTest, EachRowMovesByTheDrawnShiftAndWraps) {
     EXPECT_LT(lowest, 0);
     EXPECT_GT(highest, 0);
 }
+
+namespace {
+
+// The generator's state from which its next value is r: s1 from 0, and s2
+// solved for (its step is a rotation and two additions, all undoable).
+RandomState stateDrawingNext(uint16_t r) {
+    auto rotl = [](uint16_t v, int n) { return static_cast<uint16_t>((v << n) | (v >> (16 - n))); };
+    const uint16_t s1 = rotl(0xF1AD, 2);
+    const uint16_t s2 = static_cast<uint16_t>(r - s1);
+    return RandomState{0, static_cast<uint16_t>(rotl(static_cast<uint16_t>(s2 - s1), 1) - 0x3132)};
+}
+
+// How far row 0 of target was moved from row 0 of source, -20 to 20.
+int rowZeroShift(OwnedLayer& source, OwnedLayer& target) {
+    for (int shift = -20; shift <= 20; ++shift) {
+        bool same = true;
+        for (int x = 0; x < 320 && same; ++x) {
+            same = target[uint32_t(x)] == source[uint32_t(x + shift) & 0xFFFF];
+        }
+        if (same) {
+            return shift;
+        }
+    }
+    return 99;
+}
+
+} // namespace
+
+TEST_F(WobbleCopyTest, ShiftsAreCentredOnTheMiddleOfTheGeneratorsRange) {
+    // A row moves by amplitude x (r - 32767) / 65536, truncated toward zero.
+    const struct {
+        uint16_t r;
+        uint16_t amplitude;
+        int shift;
+    } cases[] = {
+        {32767, 20, 0}, {32768, 20, 0},  {49150, 20, 4}, {49151, 20, 5}, {65535, 20, 10},
+        {0, 20, -9},    {16383, 20, -5}, {45874, 5, 0},  {45875, 5, 1},  {49151, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.r);
+        const RandomState drawingR = stateDrawingNext(c.r);
+        randomState = drawingR;
+        ASSERT_EQ(random16(), c.r);
+        randomState = drawingR;
+        DrawTarget = target.at();
+        wobbleCopy(source.at(), c.amplitude);
+        EXPECT_EQ(rowZeroShift(source, target), c.shift) << "amplitude " << c.amplitude;
+    }
+}

@@ -278,12 +278,12 @@ TEST_P(Golden, ScenesAndStreamsMatchTheCheckedInDigests) {
 
 // Frames are those of the capture; 39h is Space pressed, B9h its release,
 // 01h Esc.
-INSTANTIATE_TEST_SUITE_P(Runs, Golden,
-                         testing::Values(GoldenRun{"plain", ""},
-                                         GoldenRun{"skips", "200:39,481:39,1367:39,1800:39"},
-                                         GoldenRun{"esc", "847:39,1081:B9,1120:39,2053:01"}),
-                         [](const testing::TestParamInfo<GoldenRun>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Golden,
+    testing::Values(GoldenRun{"plain", ""}, GoldenRun{"skips", "200:39,481:39,1367:39,1800:39"},
+                    GoldenRun{"esc", "847:39,1081:B9,1120:39,2053:01"},
+                    GoldenRun{"taps", "200:39,206:B9,420:39,426:B9,500:39,506:B9,580:39,586:B9,720:"
+                                      "39,726:B9,1053:39,1059:B9"}),
+    [](const testing::TestParamInfo<GoldenRun>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <numeric>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,4 +121,46 @@ TEST(Greetings, KeyEventFadesToBlackOnceAndLaterOnesWait) {
     EXPECT_EQ(skipRequested, 0);
     const auto& dac = show.pc.machine.vga().dac();
     EXPECT_TRUE(std::all_of(dac.begin(), dac.end(), [](uint8_t v) { return v == 0; }));
+}
+
+TEST(Greetings, TheTextViewDriftsDownTheLayerByItsStepEveryFrame) {
+    StartedShow show(smallFont());
+    std::vector<uint16_t> offsets;
+    show.pc.ticks.setFrameObserver([&](uint32_t frame) {
+        offsets.push_back(textViewOffset);
+        if (frame == 200) {
+            show.pc.machine.keyboard().keyEvent(0x39);
+        }
+    });
+    runGreetings(greetingsScene);
+    ASSERT_GE(offsets.size(), 205u);
+    // The step is -322: the view moves a row and two bytes on each frame,
+    // wrapping at the end of the layer's 65,536 bytes.
+    EXPECT_EQ(offsets[0], 0);
+    EXPECT_EQ(offsets[1], 322);
+    EXPECT_EQ(offsets[2], 644);
+    EXPECT_EQ(offsets[100], 32200);
+    EXPECT_EQ(offsets[204], 152);
+}
+
+TEST(Greetings, TheGlowGoesOnDecayingThroughTheFadeOut) {
+    StartedShow show(smallFont());
+    std::vector<uint32_t> ink;
+    show.pc.ticks.setFrameObserver([&](uint32_t frame) {
+        ink.push_back(textInk());
+        if (frame == 60) {
+            show.pc.machine.keyboard().keyEvent(0x39);
+        }
+    });
+    runGreetings(sceneWith("A-A~"));
+    ASSERT_EQ(ink.size(), 61u + 32);
+    // The held line's glow as the fade-out begins, and how it dims frame
+    // by frame to nothing while the picture fades.
+    EXPECT_EQ(ink[60], 14092u);
+    EXPECT_EQ(ink[61], 10556u);
+    EXPECT_EQ(ink[62], 7275u);
+    EXPECT_EQ(ink[64], 1990u);
+    EXPECT_EQ(ink[66], 138u);
+    EXPECT_EQ(ink[67], 0u);
+    EXPECT_EQ(ink.back(), 0u);
 }

@@ -175,6 +175,42 @@ TEST(KeyTranslator, AModifierWhoseShortcutTheDesktopTookSendsNothing) {
     EXPECT_EQ(k.sent.size(), 7u);
 }
 
+TEST(KeyTranslator, ModifiersHeldForADesktopShortcutReachTheShowNeverHoweverMany) {
+    // Ctrl, Alt and the Windows keys held while the desktop takes the
+    // shortcut; SDL then makes up their releases, in any order.
+    const std::vector<std::vector<SDL_Scancode>> cases = {
+        {SDL_SCANCODE_LCTRL},
+        {SDL_SCANCODE_LCTRL, SDL_SCANCODE_LALT},
+        {SDL_SCANCODE_LALT, SDL_SCANCODE_LCTRL},
+        {SDL_SCANCODE_LCTRL, SDL_SCANCODE_LALT, SDL_SCANCODE_LGUI},
+        {SDL_SCANCODE_RALT, SDL_SCANCODE_LGUI, SDL_SCANCODE_RCTRL},
+    };
+    for (const auto& held : cases) {
+        SCOPED_TRACE(held.size());
+        for (const bool releaseInOrder : {true, false}) {
+            Keys k;
+            for (const SDL_Scancode key : held) {
+                k.down(key);
+            }
+            k.translator.setLosingFocus(true);
+            if (releaseInOrder) {
+                for (const SDL_Scancode key : held) {
+                    k.up(key);
+                }
+            } else {
+                for (auto key = held.rbegin(); key != held.rend(); ++key) {
+                    k.up(*key);
+                }
+            }
+            k.translator.setLosingFocus(false);
+            EXPECT_EQ(k.sent, Bytes{}) << (releaseInOrder ? "released in order" : "in reverse");
+            // Nothing is left waiting: the next key is heard alone.
+            k.down(SDL_SCANCODE_B);
+            EXPECT_EQ(k.sent, (Bytes{0x30}));
+        }
+    }
+}
+
 TEST(KeyTranslator, ShiftIsAnOrdinaryKey) {
     Keys k;
     k.down(SDL_SCANCODE_LSHIFT);

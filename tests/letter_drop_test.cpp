@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 TEST(LetterDrop, EachSymbolFallsFrom25PixelsPerUnitAndStaysCentred) {
     StartedShow show(smallFont());
@@ -44,4 +46,46 @@ TEST(LetterDrop, KeyDuringAFlightFetchesNoFurtherSymbol) {
     EXPECT_EQ(show.pc.ticks.frames(), KEY_AT + 1 + 32);
     EXPECT_EQ(letterSprite.character, static_cast<uint8_t>(letterCodes[1]));
     EXPECT_EQ(skipRequested, 0);
+}
+
+TEST(LetterDrop, KeyEventsDuringTheFadeOutLeaveItAsItRuns) {
+    constexpr uint32_t KEY_AT = 33 + 42 + 10;        // the second symbol's flight
+    constexpr uint32_t LAST_FADE = 33 + 42 * 11 + 5; // the fade-out after the last symbol
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint32_t, uint8_t>> keys;
+        uint32_t frames;
+    };
+    const Case cases[] = {
+        {"a tap: its release lands in the fade-out",
+         {{KEY_AT, 0x39}, {KEY_AT + 6, 0xB9}},
+         KEY_AT + 1 + 32},
+        {"a key in every frame of the fade-out",
+         {{KEY_AT, 0x39},
+          {KEY_AT + 1, 0xB9},
+          {KEY_AT + 2, 0x39},
+          {KEY_AT + 3, 0xB9},
+          {KEY_AT + 10, 0x1C},
+          {KEY_AT + 20, 0x9C},
+          {KEY_AT + 31, 0x39},
+          {KEY_AT + 32, 0xB9}},
+         KEY_AT + 1 + 32},
+        {"a tap in the fade-out after the last symbol",
+         {{LAST_FADE, 0x39}, {LAST_FADE + 4, 0xB9}},
+         528},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartedShow show(smallFont());
+        show.pc.ticks.setFrameObserver([&](uint32_t frame) {
+            for (const auto& [at, code] : c.keys) {
+                if (at == frame) {
+                    show.pc.machine.keyboard().keyEvent(code);
+                }
+            }
+        });
+        runLetterDrop();
+        EXPECT_EQ(show.pc.ticks.frames(), c.frames);
+        EXPECT_EQ(skipRequested, 0);
+    }
 }

@@ -184,9 +184,9 @@ TEST(MidiSynth, ANoteStartsInTheBlockAfterItsBytesWhereverTheSynthesizerIsInItsB
     }
 }
 
-TEST(MidiSynth, SystemResetAndSilenceLeaveOnlyTheRoomsEcho) {
+TEST(MidiSynth, SystemResetLeavesOnlyTheRoomsEcho) {
     const uint32_t quarter = RATE / 4;
-    for (int way = 0; way < 3; ++way) {
+    for (int way = 0; way < 2; ++way) {
         SCOPED_TRACE(way);
         auto synth = openSynth();
         ASSERT_TRUE(synth);
@@ -194,8 +194,6 @@ TEST(MidiSynth, SystemResetAndSilenceLeaveOnlyTheRoomsEcho) {
         EXPECT_GT(peak(render(*synth, quarter), quarter / 2, quarter), 2000);
         if (way == 1) {
             send(*synth, {0xFF});
-        } else if (way == 2) {
-            synth->silence();
         }
         const std::vector<int16_t> after = render(*synth, 2 * RATE);
         const int end = peak(after, 2 * RATE - quarter, 2 * RATE);

@@ -116,6 +116,27 @@ TEST(SharpScaler, FractionalScalesSmoothOnlyWhereOnePixelMeetsTheNext) {
     }
 }
 
+TEST(SharpScaler, BlendWeightsAreRoundedToTheNearest256th) {
+    using Tap = picture::SharpScaler::Tap;
+    struct Case {
+        int source;
+        int output;
+        std::vector<Tap> first; // the first six taps
+    };
+    // Odd sizes, where most weights fall between two 256ths: 333 rows for
+    // 200, 517 columns for 320, and 450 rows, prescaled by 2 first.
+    const Case cases[] = {
+        {200, 333, {{0, 0, 0}, {0, 1, 103}, {1, 1, 0}, {1, 2, 154}, {2, 3, 52}, {2, 3, 206}}},
+        {320, 517, {{0, 0, 0}, {0, 1, 110}, {1, 2, 12}, {1, 2, 171}, {2, 3, 73}, {2, 3, 231}}},
+        {200, 450, {{0, 0, 0}, {0, 0, 0}, {0, 1, 185}, {1, 1, 0}, {1, 2, 128}, {2, 2, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const auto taps = picture::SharpScaler::taps(c.source, c.output);
+        EXPECT_EQ(std::vector<Tap>(taps.begin(), taps.begin() + 6), c.first);
+    }
+}
+
 TEST(SharpScaler, ScalesAPictureOfTwoHalvesWithAtMostTwoSoftenedRowsBetween) {
     std::vector<uint8_t> memory(65536, 0);
     std::fill(memory.begin() + 100 * 320, memory.begin() + 64000, 1);

@@ -405,6 +405,24 @@ TEST(TickedAudio, ASynthesizerOverItsBudgetSitsOutTheRestOfTheCallbackAndTheTick
     live::Doorbell ticked;
     live::TickedAudio audio(machine, &chip, &synth, ticked);
     audio.setClock(&FakeSynth::now);
+    // The FM chip alone over the same callbacks, for the levels.
+    std::vector<int16_t> fmAlone(2 * 512 * 100);
+    {
+        platform::Machine aloneMachine;
+        platform::InstalledMachine aloneInstalled(aloneMachine);
+        programTimer(DIVISOR);
+        aloneMachine.dos().setVector(8, &toneHandler);
+        sound::FmChip aloneChip;
+        setUpVoice(aloneChip);
+        aloneMachine.opl().setSink(&aloneChip);
+        live::Doorbell aloneTicked;
+        live::TickedAudio alone(aloneMachine, aloneChip, aloneTicked);
+        for (int callback = 0; callback < 100; ++callback) {
+            alone.render(fmAlone.data() + 2 * 512 * callback, 512);
+        }
+    }
+    platform::InstalledMachine reinstalled(machine);
+    ticksHandled = 0;
     std::vector<int16_t> out(2 * 512);
     uint64_t rendered = 0;
     for (int callback = 1; callback <= 100; ++callback) {
@@ -414,6 +432,15 @@ TEST(TickedAudio, ASynthesizerOverItsBudgetSitsOutTheRestOfTheCallbackAndTheTick
         ASSERT_GE(now, 137u);
         ASSERT_LE(now, 137u + live::TickedAudio::SYNTH_STEP_FRAMES);
         ASSERT_EQ(audio.synthSkippedFrames() + synth.rendered, callback * 512u);
+        // Both parts at -3 dB while the synthesizer plays, and the FM chip
+        // still at -3 dB while it sits out: the level does not pump.
+        const int16_t* fm = fmAlone.data() + 2 * 512 * (callback - 1);
+        for (std::size_t i = 0; i < 2 * 512; ++i) {
+            const int32_t level = i < 2 * now ? fm[i] + FakeSynth::LEVEL : fm[i];
+            ASSERT_EQ(out[i], std::clamp<int32_t>(level * 181 / 256, -32768, 32767))
+                << "callback " << callback << ", value " << i
+                << (i < 2 * now ? " (both)" : " (sitting out)");
+        }
     }
     // The ticks and the chip kept the time of all 51,200 frames.
     EXPECT_EQ(ticked.rings(), 64u);

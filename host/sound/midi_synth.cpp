@@ -218,10 +218,6 @@ void MidiSynth::render(int16_t* out, uint32_t frames) {
     }
 }
 
-void MidiSynth::silence() {
-    fluid_synth_all_sounds_off(synth_, -1);
-}
-
 void MidiSynth::reset() {
     fluid_synth_system_reset(synth_);
     prepareChannels();

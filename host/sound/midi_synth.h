@@ -7,9 +7,8 @@
 // chip's F-numbers as the emulator plays them (fm_tuning.h), so the two
 // never beat.
 //
-// Not thread-safe: the caller serialises midiMessage, render, silence and
-// reset (the live host with the interrupt flag, the capture host by keeping
-// it on one thread).
+// Not thread-safe: the caller serialises midiMessage, render and reset (the live host with the
+// interrupt flag, the capture host by keeping it on one thread).
 #pragma once
 
 #include "host/sound/midi/midi_message.h"
@@ -60,8 +59,6 @@ class MidiSynth : public MessageSink, public SoundSource {
     void midiMessage(MidiMessage message) override;
     void render(int16_t* out, uint32_t frames) override;
 
-    // Every note on every channel stops at once, releases and all (a pause).
-    void silence();
     // Back to the power-up state, as a System Reset asks, still tuned.
     void reset();
 

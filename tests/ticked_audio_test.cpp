@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,24 @@ void toneHandler() {
     outPort(0x20, 0x20);
 }
 
+// A machine whose timer interrupt plays the tone on the chip, heard through
+// a TickedAudio at the show's divisor.
+struct ToneMachine {
+    ToneMachine() {
+        programTimer(DIVISOR);
+        machine.dos().setVector(8, &toneHandler);
+        ticksHandled = 0;
+        setUpVoice(chip);
+        machine.opl().setSink(&chip);
+        audio.emplace(machine, chip, ticked);
+    }
+    platform::Machine machine;
+    platform::InstalledMachine installed{machine};
+    sound::FmChip chip;
+    live::Doorbell ticked;
+    std::optional<live::TickedAudio> audio;
+};
+
 } // namespace
 
 TEST(TickedAudio, EveryTicksWritesReachTheChipAtTheFirstSampleOfTheTick) {
@@ -90,16 +109,8 @@ TEST(TickedAudio, EveryTicksWritesReachTheChipAtTheFirstSampleOfTheTick) {
     // However the sound card slices the stream.
     for (uint32_t slice : {1u, 37u, 512u, 799u, 4000u}) {
         SCOPED_TRACE(slice);
-        platform::Machine machine;
-        platform::InstalledMachine installed(machine);
-        programTimer(DIVISOR);
-        machine.dos().setVector(8, &toneHandler);
-        ticksHandled = 0;
-        sound::FmChip chip;
-        setUpVoice(chip);
-        machine.opl().setSink(&chip);
-        live::Doorbell ticked;
-        live::TickedAudio audio(machine, chip, ticked);
+        ToneMachine tone;
+        live::TickedAudio& audio = *tone.audio;
 
         std::vector<int16_t> got(2 * FRAMES);
         for (uint32_t done = 0; done < FRAMES;) {
@@ -108,7 +119,7 @@ TEST(TickedAudio, EveryTicksWritesReachTheChipAtTheFirstSampleOfTheTick) {
             done += n;
         }
         EXPECT_EQ(ticksHandled, expectedTicks);
-        EXPECT_EQ(ticked.rings(), expectedTicks);
+        EXPECT_EQ(tone.ticked.rings(), expectedTicks);
         EXPECT_EQ(audio.framesRendered(), FRAMES);
         EXPECT_TRUE(got == expected) << "the sound differs from writes at the tick's sample";
     }
@@ -119,16 +130,8 @@ TEST(TickedAudio, APauseIsSilentRunsNoTickAndResumesAtTheSampleItStoppedAt) {
     constexpr uint32_t PAUSE_AT = 9001; // mid-tick, mid-note
     constexpr uint32_t PAUSED = 5000;
     auto play = [](bool pause, std::vector<int16_t>& out, uint32_t& ticksInPause) {
-        platform::Machine machine;
-        platform::InstalledMachine installed(machine);
-        programTimer(DIVISOR);
-        machine.dos().setVector(8, &toneHandler);
-        ticksHandled = 0;
-        sound::FmChip chip;
-        setUpVoice(chip);
-        machine.opl().setSink(&chip);
-        live::Doorbell ticked;
-        live::TickedAudio audio(machine, chip, ticked);
+        ToneMachine tone;
+        live::TickedAudio& audio = *tone.audio;
         out.assign(2 * (FRAMES + (pause ? PAUSED : 0)), 0);
         int16_t* at = out.data();
         audio.render(at, PAUSE_AT);
@@ -169,16 +172,8 @@ TEST(TickedAudio, MutedIsSilentWhileTheTicksAndTheMusicGoOn) {
     constexpr uint32_t MUTE_AT = 9001; // mid-tick, mid-note
     constexpr uint32_t MUTED = 5000;
     auto play = [](bool mute, std::vector<int16_t>& out) {
-        platform::Machine machine;
-        platform::InstalledMachine installed(machine);
-        programTimer(DIVISOR);
-        machine.dos().setVector(8, &toneHandler);
-        ticksHandled = 0;
-        sound::FmChip chip;
-        setUpVoice(chip);
-        machine.opl().setSink(&chip);
-        live::Doorbell ticked;
-        live::TickedAudio audio(machine, chip, ticked);
+        ToneMachine tone;
+        live::TickedAudio& audio = *tone.audio;
         out.assign(2 * FRAMES, 0);
         int16_t* at = out.data();
         audio.render(at, MUTE_AT);
@@ -327,16 +322,8 @@ TEST(TickedAudio, EachTicksMidiReachesTheSynthesizerBeforeTheTicksFirstSampleAnd
     constexpr uint32_t FRAMES = 48000;
     std::vector<int16_t> fmAlone(2 * FRAMES);
     {
-        platform::Machine machine;
-        platform::InstalledMachine installed(machine);
-        programTimer(DIVISOR);
-        machine.dos().setVector(8, &toneHandler);
-        ticksHandled = 0;
-        sound::FmChip chip;
-        setUpVoice(chip);
-        machine.opl().setSink(&chip);
-        live::Doorbell ticked;
-        live::TickedAudio audio(machine, chip, ticked);
+        ToneMachine tone;
+        live::TickedAudio& audio = *tone.audio;
         audio.render(fmAlone.data(), FRAMES);
     }
     for (bool withFm : {false, true}) {

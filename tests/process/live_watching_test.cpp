@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Watching the show in its window: the CRT look (by --crt and by Ctrl+F6),
-// Pause, and Ctrl+F5's screenshots, on a private X server with the live
-// stand-in in the show's place. None of these keys may reach the show.
+// Pause, Ctrl+F7's mute and Ctrl+F5's screenshots, on a private X server with
+// the live stand-in in the show's place. None of these keys may reach the
+// show.
 #include "host/picture/crt_look.h"
 #include "host/picture/dac_colours.h"
 #include "host/picture/screen_shape.h"
@@ -221,6 +222,34 @@ TEST_F(LiveWatching, PauseHoldsThePictureAndTimeAndResumes) {
     }
     EXPECT_NE(bandAt(w), held);
     EXPECT_EQ(client_->findWindow(STAND_IN_TITLE), w);
+    endWithEsc(w, *child);
+}
+
+TEST_F(LiveWatching, CtrlF7MutesWhileTheShowGoesOnAndTheTitleSaysSo) {
+    auto child = start({});
+    const Window w = waitForWindow(*child);
+    ASSERT_NE(w, 0u) << child->output();
+    const auto titled = [&](const std::string& title) {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < until && client_->findWindow(title) != w) {
+            std::this_thread::sleep_for(20ms);
+        }
+        return client_->findWindow(title) == w;
+    };
+    ctrlWith(w, XK_F7);
+    EXPECT_TRUE(titled(std::string(STAND_IN_TITLE) + " (muted)"));
+    // The show's time goes on: the band moves.
+    const int before = bandAt(w);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until && bandAt(w) == before) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_NE(bandAt(w), before);
+    client_->pressAndRelease(w, XK_Pause);
+    EXPECT_TRUE(titled(std::string(STAND_IN_TITLE) + " (paused, muted)"));
+    client_->pressAndRelease(w, XK_Pause);
+    ctrlWith(w, XK_F7);
+    EXPECT_TRUE(titled(STAND_IN_TITLE));
     endWithEsc(w, *child);
 }
 

@@ -2,6 +2,7 @@
 // The whole show's MIDI part as a capture holds it: midi.mid leaves no note
 // hanging, and midi.wav is as loud as the FM chip's audio.wav.
 #include "host/app/options.h"
+#include "host/sound/part_levels.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/show_capture.h"
 #include "tests/support/temp_dir.h"
@@ -54,7 +55,7 @@ TEST(CaptureSound, TheWholeShowsMidiMidLeavesNoNoteHanging) {
     EXPECT_TRUE(std::is_sorted(endedAtTheEnd.begin(), endedAtTheEnd.end()));
 }
 
-TEST(CaptureSound, TheWholeShowsMidiPartIsAsLoudAsItsFmChipWithinOneLu) {
+TEST(CaptureSound, TheWholeShowsTwoPartsAreAsLoudAsEachOtherAndMixedLouderThanEither) {
     TempDir dir;
     app::Options options;
     options.sound = app::Sound::Both;
@@ -63,8 +64,16 @@ TEST(CaptureSound, TheWholeShowsMidiPartIsAsLoudAsItsFmChipWithinOneLu) {
     const WavFile midi = parseWav(readBytes(dir.path() / "out" / "midi.wav"));
     const double fmLufs = songmix::integratedLoudness(fm.samples, 0, fm.samples.size() / 2);
     const double midiLufs = songmix::integratedLoudness(midi.samples, 0, midi.samples.size() / 2);
-    std::printf("integrated loudness over the show: audio.wav %.2f LUFS, midi.wav %.2f LUFS\n",
-                fmLufs, midiLufs);
+    // Both heard, as the live host and the video mix them: they add up, at
+    // least as loud as the louder part alone (in phase, about 1 LU louder).
+    std::vector<int16_t> mixed(fm.samples.size());
+    sound::mixBoth(fm.samples.data(), midi.samples.data(), mixed.data(), mixed.size());
+    const double bothLufs = songmix::integratedLoudness(mixed, 0, mixed.size() / 2);
+    std::printf("integrated loudness over the show: audio.wav %.2f LUFS, midi.wav %.2f LUFS, "
+                "both %.2f LUFS\n",
+                fmLufs, midiLufs, bothLufs);
     EXPECT_GT(fmLufs, -30.0);
     EXPECT_NEAR(midiLufs, fmLufs, 1.0) << "MidiSynth::OUTPUT_GAIN wants choosing again";
+    EXPECT_GE(bothLufs, std::max(fmLufs, midiLufs))
+        << "the parts take from each other: MidiSynth::OUTPUT_GAIN's sign wants choosing again";
 }

@@ -24,6 +24,31 @@ TEST(CommandLine, DefaultsAreTheLiveShowExactlyAsItIs) {
     EXPECT_EQ(o.scale, 0);
     EXPECT_EQ(o.sound, app::Sound::Fm);
     EXPECT_TRUE(o.soundfont.empty());
+    EXPECT_EQ(o.volumeFm, 1.0);
+    EXPECT_EQ(o.volumeMidi, 1.0);
+}
+
+TEST(CommandLine, VolumesAreLevelsInDecibelsOrPercentOfTheAmplitude) {
+    const std::pair<const char*, double> cases[] = {
+        {"0dB", 1.0},   {"-6dB", 0.501187}, {"+3dB", 1.412538}, {"-6 dB", 0.501187},
+        {"-20db", 0.1}, {"12dB", 3.981072}, {"-inf dB", 0.0},   {"50%", 0.5},
+        {"100%", 1.0},  {"0%", 0.0},        {"12.5 %", 0.125},  {"400%", 4.0},
+    };
+    for (const auto& [word, gain] : cases) {
+        SCOPED_TRACE(word);
+        app::Options o;
+        std::string error;
+        ASSERT_TRUE(
+            parse({"--sound", "both", "--volume-fm", word, "--volume-midi", word}, o, error))
+            << error;
+        EXPECT_NEAR(o.volumeFm, gain, 1e-6);
+        EXPECT_NEAR(o.volumeMidi, gain, 1e-6);
+    }
+    // The FM chip is written to audio.wav whatever is heard.
+    app::Options o;
+    std::string error;
+    EXPECT_TRUE(parse({"--capture", "d", "--sound", "midi", "--volume-fm", "50%"}, o, error))
+        << error;
 }
 
 TEST(CommandLine, SoundChoosesWhatIsHeardAndSoundfontTheMidiPartsFont) {
@@ -112,6 +137,19 @@ TEST(CommandLine, BadInputNamesWhatIsWrong) {
         {{"--sound", "both", "--no-midi-device"}, "--no-midi-device leaves it out"},
         {{"--capture", "d", "--crt"}, "--video FILE, which is missing"},
         {{"--crt", "--crt"}, "option --crt is given twice"},
+        {{"--volume-fm", "-6"}, "--volume-fm wants a level in dB or percent, as -6dB or 50%"},
+        {{"--volume-fm", "half"}, "not \"half\""},
+        {{"--volume-fm", "dB"}, "not \"dB\""},
+        {{"--volume-fm", "%"}, "not \"%\""},
+        {{"--volume-fm", "6 d B"}, "not \"6 d B\""},
+        {{"--volume-fm", "13dB"}, "at most +12dB or 400%, not \"13dB\""},
+        {{"--volume-fm", "401%"}, "not \"401%\""},
+        {{"--volume-fm", "-5%"}, "not \"-5%\""},
+        {{"--volume-fm", "nan dB"}, "not \"nan dB\""},
+        {{"--volume-fm", "++3dB"}, "not \"++3dB\""},
+        {{"--volume-fm", "50%", "--no-audio"}, "--no-audio leaves all sound out"},
+        {{"--volume-midi", "50%"}, "it plays with --sound midi or both"},
+        {{"--sound", "midi", "--volume-fm", "50%"}, "--sound midi leaves it unheard"},
     };
     for (const auto& [args, message] : cases) {
         app::Options o;

@@ -8,6 +8,7 @@
 #include "host/capture/video/ffmpeg_process.h"
 #include "host/sound/midi/midi_cutter.h"
 #include "host/sound/midi_synth.h"
+#include "host/sound/part_levels.h"
 #include "host/sound/sound_source.h"
 #include "platform/pc.h"
 #include "tests/support/capture_files.h"
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +100,14 @@ int64_t onsetFrom(const std::vector<int16_t>& stereo, uint64_t from, int level) 
     return -1;
 }
 
+int peakOf(const std::vector<int16_t>& samples) {
+    int peak = 0;
+    for (int16_t s : samples) {
+        peak = std::max(peak, std::abs(int{s}));
+    }
+    return peak;
+}
+
 constexpr int ONSET_LEVEL = 64;
 
 // How long the piano's E4 takes to pass the onset level when its note-on
@@ -167,6 +178,44 @@ TEST(CaptureSound, MidiWavsNotesStartWithinABlockOfTheFmKeyOnsInOplVgm) {
                 static_cast<long long>(latest), static_cast<long long>(attack));
 }
 
+TEST(CaptureSound, AVolumeScalesItsOwnPartsFileAndNothingElse) {
+    // Without a volume each file holds its part exactly as rendered; a
+    // volume scales that part's file, and the other file and the streams
+    // stay as they were.
+    const auto capture = [](double fm, double midi) {
+        TempDir dir;
+        app::Options options;
+        options.captureDir = (dir.path() / "out").string();
+        options.sound = app::Sound::Both;
+        options.volumeFm = fm;
+        options.volumeMidi = midi;
+        fs::create_directories(options.captureDir);
+        EXPECT_EQ(capture::runCapture(options, notesShow), 0);
+        const fs::path out = options.captureDir;
+        return std::array<std::vector<uint8_t>, 4>{
+            readBytes(out / "audio.wav"), readBytes(out / "midi.wav"), readBytes(out / "opl.vgm"),
+            readBytes(out / "midi.mid")};
+    };
+    const auto plain = capture(1.0, 1.0);
+    const auto fmHalf = capture(0.5, 1.0);
+    const auto midiQuieter = capture(1.0, 0.25);
+    const auto scaled = [](const std::vector<uint8_t>& wav, double gain) {
+        std::vector<int16_t> samples = parseWav(wav).samples;
+        sound::PartLevel(gain).apply(samples.data(), samples.size());
+        return samples;
+    };
+    EXPECT_GT(peakOf(parseWav(plain[0]).samples), 1000);
+    EXPECT_GT(peakOf(parseWav(plain[1]).samples), 1000);
+    EXPECT_EQ(parseWav(fmHalf[0]).samples, scaled(plain[0], 0.5));
+    EXPECT_EQ(fmHalf[1], plain[1]);
+    EXPECT_EQ(midiQuieter[0], plain[0]);
+    EXPECT_EQ(parseWav(midiQuieter[1]).samples, scaled(plain[1], 0.25));
+    for (const auto* other : {&fmHalf, &midiQuieter}) {
+        EXPECT_EQ((*other)[2], plain[2]) << "opl.vgm";
+        EXPECT_EQ((*other)[3], plain[3]) << "midi.mid";
+    }
+}
+
 TEST(CaptureSound, TheVideoCarriesWhatSoundNames) {
     if (capture::FfmpegProcess::findOnPath("ffmpeg").empty() ||
         capture::FfmpegProcess::findOnPath("ffprobe").empty()) {
@@ -214,8 +263,10 @@ TEST(CaptureSound, TheVideoCarriesWhatSoundNames) {
         };
         const double toMidi = distance([&](std::size_t i) { return double(midi.samples[i]); });
         const double toFm = distance([&](std::size_t i) { return double(fm.samples[i]); });
-        const double toMix = distance(
-            [&](std::size_t i) { return (double(fm.samples[i]) + midi.samples[i]) * 0.707; });
+        // The live host's rule, which the video follows.
+        std::vector<int16_t> mixed(fm.samples.size());
+        sound::mixBoth(fm.samples.data(), midi.samples.data(), mixed.data(), mixed.size());
+        const double toMix = distance([&](std::size_t i) { return double(mixed[i]); });
         if (sound == app::Sound::Midi) {
             EXPECT_LT(toMidi * 4, toFm);
         } else {

@@ -204,6 +204,37 @@ TEST(MidiSynth, SystemResetLeavesOnlyTheRoomsEcho) {
     }
 }
 
+TEST(MidiSynth, EachChannelPlaysAtItsOwnVolumeAndKeepsItThroughASystemReset) {
+    // The same piano note on channels of different volumes, from the start
+    // and again after a System Reset: their levels differ as the volumes say
+    // (40 log10 of their ratio, in dB), and the reset keeps them.
+    const auto levelDb = [](sound::MidiSynth& synth, uint8_t channel) {
+        send(synth, {uint8_t(0xC0 | channel), 0, uint8_t(0x90 | channel), 60, 0x7F});
+        const std::vector<int16_t> note = render(synth, RATE / 2);
+        send(synth, {uint8_t(0x80 | channel), 60, 0x7F});
+        render(synth, RATE); // the note and its echo die away
+        double sum = 0;
+        for (int16_t s : note) {
+            sum += double(s) * s;
+        }
+        return 10 * std::log10(sum);
+    };
+    auto synth = openSynth();
+    ASSERT_TRUE(synth);
+    const auto& volumes = sound::MidiSynth::CHANNEL_VOLUMES;
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "after a reset" : "from the start");
+        if (reset) {
+            send(*synth, {0xFF});
+        }
+        for (uint8_t channel : {0, 2, 3, 6}) {
+            SCOPED_TRACE(int(channel));
+            const double expected = 40 * std::log10(double(volumes[channel]) / volumes[8]);
+            EXPECT_NEAR(levelDb(*synth, channel) - levelDb(*synth, 8), expected, 0.2);
+        }
+    }
+}
+
 TEST(MidiSynth, ASoundFontThatCannotBeUsedIsOneLine) {
     TempDir dir;
     dir.write("text.sf2", {'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'u', 'n', 'd', '\n'});

@@ -155,7 +155,7 @@ TEST(KeyTranslator, ShiftIsAnOrdinaryKey) {
     EXPECT_EQ(k.sent, (Bytes{0x2A, 0xAA}));
 }
 
-TEST(KeyTranslator, PauseCtrlF5AndCtrlF6AreTheHostsAndTheShowHearsNothingOfThem) {
+TEST(KeyTranslator, PauseCtrlF5CtrlF6AndCtrlF7AreTheHostsAndTheShowHearsNothingOfThem) {
     Keys k;
     k.down(SDL_SCANCODE_PAUSE);
     k.down(SDL_SCANCODE_PAUSE, true);
@@ -171,16 +171,24 @@ TEST(KeyTranslator, PauseCtrlF5AndCtrlF6AreTheHostsAndTheShowHearsNothingOfThem)
     k.down(SDL_SCANCODE_F6);
     k.up(SDL_SCANCODE_RCTRL);
     k.up(SDL_SCANCODE_F6);
+    k.down(SDL_SCANCODE_LCTRL);
+    k.down(SDL_SCANCODE_F7); // the sound off
+    k.down(SDL_SCANCODE_F7, true);
+    k.up(SDL_SCANCODE_F7);
+    k.up(SDL_SCANCODE_LCTRL);
     EXPECT_TRUE(k.sent.empty()) << k.sent.size() << " bytes";
     EXPECT_EQ(k.hostKeys,
               (std::vector<live::HostKey>{live::HostKey::Pause, live::HostKey::Screenshot,
-                                          live::HostKey::CrtLook, live::HostKey::CrtLook}));
-    // Without Ctrl, F5 and F6 are keys like any other.
+                                          live::HostKey::CrtLook, live::HostKey::CrtLook,
+                                          live::HostKey::Mute}));
+    // Without Ctrl, F5, F6 and F7 are keys like any other.
     k.down(SDL_SCANCODE_F5);
     k.up(SDL_SCANCODE_F5);
     k.down(SDL_SCANCODE_F6);
-    EXPECT_EQ(k.sent, (Bytes{0x3F, 0xBF, 0x40}));
-    EXPECT_EQ(k.hostKeys.size(), 4u);
+    k.up(SDL_SCANCODE_F6);
+    k.down(SDL_SCANCODE_F7);
+    EXPECT_EQ(k.sent, (Bytes{0x3F, 0xBF, 0x40, 0xC0, 0x41}));
+    EXPECT_EQ(k.hostKeys.size(), 5u);
 }
 
 TEST(KeyTranslator, CtrlF5AfterTheShowWasToldOfCtrlStillReleasesCtrl) {

@@ -4,6 +4,7 @@
 #include "host/live/ticks/ticked_audio.h"
 #include "host/sound/fm_chip.h"
 #include "host/sound/midi/midi_cutter.h"
+#include "host/sound/part_levels.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -175,6 +176,44 @@ TEST(TickedAudio, APauseIsSilentRunsNoTickAndResumesAtTheSampleItStoppedAt) {
     EXPECT_TRUE(spliced == straight);
 }
 
+TEST(TickedAudio, MutedIsSilentWhileTheTicksAndTheMusicGoOn) {
+    constexpr uint32_t FRAMES = 24000;
+    constexpr uint32_t MUTE_AT = 9001; // mid-tick, mid-note
+    constexpr uint32_t MUTED = 5000;
+    auto play = [](bool mute, std::vector<int16_t>& out) {
+        TonePc pc;
+        live::TickedAudio& audio = *pc.audio;
+        out.assign(2 * FRAMES, 0);
+        int16_t* at = out.data();
+        audio.render(at, MUTE_AT);
+        at += 2 * MUTE_AT;
+        audio.setMuted(mute);
+        for (uint32_t done = 0; done < MUTED; done += 500) {
+            audio.render(at, 500);
+            at += 2 * 500;
+        }
+        audio.setMuted(false);
+        audio.render(at, FRAMES - MUTE_AT - MUTED);
+        return ticksHandled;
+    };
+    std::vector<int16_t> straight, muted;
+    const uint32_t ticks = play(false, straight);
+    EXPECT_EQ(play(true, muted), ticks) << "the ticks go on while muted";
+    const std::size_t from = 2 * MUTE_AT;
+    const std::size_t to = from + 2 * MUTED;
+    EXPECT_TRUE(
+        std::all_of(muted.begin() + from, muted.begin() + to, [](int16_t s) { return s == 0; }));
+    EXPECT_TRUE(std::any_of(straight.begin() + from, straight.begin() + to, [](int16_t s) {
+        return s != 0;
+    })) << "the note should be sounding while muted";
+    EXPECT_TRUE(std::any_of(straight.begin() + to, straight.end(), [](int16_t s) {
+        return s != 0;
+    })) << "the music should be heard after the mute";
+    // Before and after, the same sound at the same samples: the music went on.
+    EXPECT_TRUE(std::equal(muted.begin(), muted.begin() + from, straight.begin()));
+    EXPECT_TRUE(std::equal(muted.begin() + to, muted.end(), straight.begin() + to));
+}
+
 TEST(TickedAudio, EachIntervalRunsAtTheDivisorInForceAtTheTickThatBeginsIt) {
     platform::Machine machine;
     platform::InstalledMachine installed(machine);
@@ -311,8 +350,7 @@ TEST(TickedAudio, EachTicksMidiReachesTheSynthesizerBeforeTheTicksFirstSampleAnd
             })) << "the MIDI part alone, at its own level";
         } else {
             for (std::size_t i = 0; i < got.size(); ++i) {
-                ASSERT_EQ(got[i],
-                          (fmAlone[i] + FakeSynth::LEVEL) * live::TickedAudio::BOTH_LEVEL / 256)
+                ASSERT_EQ(got[i], (fmAlone[i] + FakeSynth::LEVEL) * sound::BOTH_256THS / 256)
                     << "sample " << i;
             }
         }

@@ -76,10 +76,9 @@ int runLive(const PageSettings& settings, sound::SoundChain& chain) {
     platform::Machine& machine = pc.machine();
     machine.opl().setSink(&chain.oplInput());
     machine.mpu().setSink(&chain.midiInput());
-    // The chip is emulated whatever is heard (the show's writes have to go
-    // somewhere); the speakers play what the chain says.
-    SoundPump pump(machine, app::soundHasFm(chain.heard()) ? chain.fm() : nullptr, chain.synth(),
-                   [](const int16_t* samples, uint32_t frames, uint64_t first) {
+    // The speakers play what the chain says is heard, at its levels.
+    SoundPump pump(machine, app::soundHasFm(chain.heard()) ? chain.fmSound() : nullptr,
+                   chain.synthSound(), [](const int16_t* samples, uint32_t frames, uint64_t first) {
                        page_post_audio(samples, frames, static_cast<double>(first));
                    });
     std::optional<WebMidiOut> webMidi;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/web/sound_pump.h"
 
-#include "host/sound/both_mix.h"
+#include "host/sound/part_levels.h"
 
 #include <algorithm>
 
@@ -43,7 +43,7 @@ void SoundPump::renderTo(uint64_t sample) {
         synthBlock_.resize(block_.size());
         synth_->render(synthBlock_.data(), frames);
         if (fm_ != nullptr) {
-            sound::mixBoth(block_.data(), synthBlock_.data(), 2 * frames);
+            sound::mixBoth(block_.data(), synthBlock_.data(), block_.data(), block_.size());
         } else {
             block_.swap(synthBlock_);
         }

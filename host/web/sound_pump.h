@@ -24,7 +24,8 @@ class SoundPump {
     // Samples, the first being the sound's sample first.
     using Out = std::function<void(const int16_t* samples, uint32_t frames, uint64_t first)>;
 
-    // fm and synth may each be absent; with both they are mixed as --sound both mixes.
+    // fm and synth may each be absent; with both they are mixed as the live
+    // host mixes them (part_levels.h).
     SoundPump(platform::Machine& machine, sound::SoundSource* fm, sound::SoundSource* synth,
               Out out);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/web/sound_pump.h"
 
-#include "host/sound/both_mix.h"
+#include "host/sound/part_levels.h"
 #include "host/sound/tick_schedule.h"
 #include "platform/machine.h"
 #include "show/show.h"
@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-using host::sound::BOTH_LEVEL;
+using host::sound::BOTH_256THS;
 using host::sound::SoundSource;
 using host::sound::TickSchedule;
 using host::web::SoundPump;
@@ -95,7 +95,7 @@ TEST(SoundPump, BothPartsAreMixedAsTheLiveHostMixesThem) {
     } cases[] = {
         {true, false, 1000},
         {false, true, 3000},
-        {true, true, static_cast<int16_t>((1000 + 3000) * BOTH_LEVEL / 256)},
+        {true, true, static_cast<int16_t>((1000 + 3000) * BOTH_256THS / 256)},
         {false, false, 0},
     };
     for (const auto& c : cases) {

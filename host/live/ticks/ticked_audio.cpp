@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/ticks/ticked_audio.h"
 #include "host/live/ticks/thread_cpu_time.h"
-#include "host/sound/both_mix.h"
+#include "host/sound/part_levels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,6 +31,9 @@ void TickedAudio::render(int16_t* out, uint32_t frames) {
         std::fill(out, out + 2 * std::size_t{frames}, int16_t{0});
         return;
     }
+    const bool muted = muted_.load(std::memory_order_relaxed);
+    int16_t* const first = out;
+    const uint32_t all = frames;
     while (frames > 0) {
         const uint32_t n =
             static_cast<uint32_t>(std::min<uint64_t>(frames, nextTickSample_ - played_));
@@ -45,6 +48,9 @@ void TickedAudio::render(int16_t* out, uint32_t frames) {
             ticked_.ring();
             scheduleNextTick();
         }
+    }
+    if (muted) {
+        std::fill(first, first + 2 * std::size_t{all}, int16_t{0});
     }
 }
 
@@ -71,7 +77,7 @@ void TickedAudio::mixSynth(int16_t* out, uint32_t frames) {
             // and goes on from where it was in the next.
             synthSkipped_ += frames;
             if (fm_ != nullptr) {
-                sound::levelWithoutSynth(out, 2 * frames);
+                sound::mixBoth(out, nullptr, out, 2 * std::size_t{frames});
             }
             return;
         }
@@ -84,7 +90,7 @@ void TickedAudio::mixSynth(int16_t* out, uint32_t frames) {
         if (fm_ == nullptr) {
             std::copy_n(synthStep_.data(), 2 * n, out);
         } else {
-            sound::mixBoth(out, synthStep_.data(), 2 * n);
+            sound::mixBoth(out, synthStep_.data(), out, 2 * std::size_t{n});
         }
         out += 2 * n;
         frames -= n;

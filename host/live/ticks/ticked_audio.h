@@ -50,6 +50,10 @@ class TickedAudio {
     // callback. The built-in synthesizer pauses with the chip: it is not
     // rendered either, so its notes go on where they stopped.
     void setPaused(bool paused) { paused_.store(paused, std::memory_order_relaxed); }
+    // While muted the callbacks give silence, and the show, its ticks and
+    // the music go on: unmuted, it is heard where it has got to. Takes effect
+    // from the next callback.
+    void setMuted(bool muted) { muted_.store(muted, std::memory_order_relaxed); }
 
     // Seconds of processor time spent inside the FM chip, when measured.
     void measureChip(bool on) { measureChip_ = on; }
@@ -82,6 +86,7 @@ class TickedAudio {
     uint64_t played_ = 0;     // samples of the music so far, pauses left out
     uint64_t nextTickSample_; // where in them the next tick comes
     std::atomic<bool> paused_{false};
+    std::atomic<bool> muted_{false};
     bool measureChip_ = false;
     uint64_t chipNanoseconds_ = 0;
     uint64_t framesRendered_ = 0;

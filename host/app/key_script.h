@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,17 @@ struct ScriptedKey {
 
 // Parses "F:CODE,F:CODE,..." (F decimal, CODE hexadecimal).
 bool parseKeyScript(const std::string& text, std::vector<ScriptedKey>& keys, std::string& error);
+
+// Hands a script's keys out, each before its frame polls: told each frame as
+// it begins, it sends that frame's codes in the order the script gives them.
+class KeyScript {
+  public:
+    explicit KeyScript(std::vector<ScriptedKey> keys);
+    void frameBegins(uint32_t frame, const std::function<void(uint8_t code)>& send);
+
+  private:
+    std::vector<ScriptedKey> keys_;
+    std::size_t next_ = 0;
+};
 
 } // namespace host::app

@@ -33,26 +33,6 @@ struct Played {
     sound::TickSchedule schedule;        // where the last tick ended
 };
 
-// Hands the scripted keys to the keyboard controller, each before its frame polls.
-class KeyScript {
-  public:
-    explicit KeyScript(std::vector<app::ScriptedKey> keys) : keys_(std::move(keys)) {
-        std::stable_sort(keys_.begin(), keys_.end(),
-                         [](const auto& a, const auto& b) { return a.frame < b.frame; });
-    }
-    void frameBegins(uint32_t frame, platform::KeyboardController& keyboard) {
-        for (; next_ < keys_.size() && keys_[next_].frame <= frame; ++next_) {
-            if (keys_[next_].frame == frame) {
-                keyboard.keyEvent(keys_[next_].code);
-            }
-        }
-    }
-
-  private:
-    std::vector<app::ScriptedKey> keys_;
-    std::size_t next_ = 0;
-};
-
 // Plays show on a fresh machine in virtual time, every frame, chip write and
 // MIDI message going to out through the sound chain.
 void play(const app::Options& options, const app::ShowEntry& show, sound::SoundChain& chain,
@@ -62,7 +42,7 @@ void play(const app::Options& options, const app::ShowEntry& show, sound::SoundC
     summary.sampleRate = sound::SAMPLE_RATE_HZ;
     summary.frameTicks.reserve(RESERVED_FRAMES);
     played.frameTimes.reserve(RESERVED_FRAMES);
-    KeyScript keys(options.keys);
+    app::KeyScript keys(options.keys);
 
     app::StandInPc pc(options, !options.noMidiDevice);
     platform::Machine& machine = pc.machine();
@@ -93,7 +73,7 @@ void play(const app::Options& options, const app::ShowEntry& show, sound::SoundC
         out.frames.record(machine.vga().memory(), machine.vga().dac());
         summary.frameTicks.push_back(ticks.ticks());
         played.frameTimes.push_back(schedule.cycles());
-        keys.frameBegins(frame, machine.keyboard());
+        keys.frameBegins(frame, [&](uint8_t code) { machine.keyboard().keyEvent(code); });
         progress.show(frame + 1, schedule.seconds());
     });
 

@@ -4,9 +4,9 @@
 // with GOLDEN_UPDATE=1 in the environment (`make golden`) writes those
 // files instead; see docs/golden.md.
 #include "host/capture/capture_host.h"
+#include "host/files/sha256.h"
 #include "show/show.h"
 #include "tests/support/capture_files.h"
-#include "tests/support/sha256.h"
 #include "tests/support/shipped_font.h"
 #include "tests/support/show_capture.h"
 #include "tests/support/temp_dir.h"
@@ -24,6 +24,7 @@
 #include <vector>
 
 using namespace host;
+using files::Sha256;
 
 namespace fs = std::filesystem;
 

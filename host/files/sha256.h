@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// SHA-256 (FIPS 180-4) over bytes fed in pieces, for digests the tests keep
-// in text files. Plain and portable; its speed is that of a simple loop.
+// SHA-256 (FIPS 180-4) over bytes fed in pieces: the digests the tests keep
+// in text files and the web page reports. Plain and portable; its speed is
+// that of a simple loop.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+namespace host::files {
 
 class Sha256 {
   public:
@@ -129,3 +132,5 @@ class Sha256 {
     std::size_t used_ = 0;
     uint64_t total_ = 0;
 };
+
+} // namespace host::files

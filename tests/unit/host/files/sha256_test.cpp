@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The tests' SHA-256 against the standard's example vectors, fed whole and
 // in uneven pieces that cross block boundaries.
-#include "tests/support/sha256.h"
+#include "host/files/sha256.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+using host::files::Sha256;
 
 namespace {
 

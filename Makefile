@@ -4,6 +4,8 @@
 #   make test  - install what is missing, build, and run every test
 #   make bench - install what is missing, build, and print the table of performance figures
 #   make package - install what is missing, build, and make the .deb in $(BUILD)/
+#   make web   - install what is missing and build the web page into $(BUILD)/web
+#   make web-serve - make web, then serve the page on 127.0.0.1 (WEB_PORT)
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
@@ -17,7 +19,8 @@ PACKAGES := cmake ninja-build pkg-config g++ make libsdl2-dev libadplug-dev libr
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps configure build run package test test-sanitize test-tsan determinism golden ocr bench fuzz clean
+.PHONY: all deps configure build run package test test-sanitize test-tsan test-web web web-deps \
+        web-serve determinism golden ocr bench fuzz clean
 
 all: build
 
@@ -48,11 +51,12 @@ package: build
 	cd $(BUILD) && cpack
 
 # The suite, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the live host under ThreadSanitizer.
+# then the live host under ThreadSanitizer, then the web page.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory test-tsan
+	$(MAKE) --no-print-directory test-web
 
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_WERROR=$(WERROR) -DSHOW_SANITIZE=ON
@@ -69,6 +73,37 @@ test-tsan: deps
 	cmake --build $(BUILD)-tsan --target show -j $(JOBS)
 	tests/tsan/live_show_tsan.sh $(BUILD)-tsan $(TSAN_SECONDS)
 
+# The web page (docs/web.md): the show compiled to WebAssembly by Debian's
+# emscripten in $(WEB_BUILD), the page in $(BUILD)/web. Its SoundFont is cut by
+# a tool of the native build, and the page's tests compare it with the native
+# capture. Debian's emscripten finds its JavaScript parts through NODE_PATH.
+WEB_BUILD  ?= $(BUILD)-web
+WEB_PORT   ?= 8024
+WEB_ENV    := NODE_PATH=/usr/share/nodejs
+WEB_PACKAGES := emscripten chromium dpkg-dev
+
+web-deps:
+	@$(MAKE) --no-print-directory PACKAGES="$(WEB_PACKAGES)" deps
+	@command -v npm >/dev/null || $(MAKE) --no-print-directory PACKAGES="npm" deps
+
+$(WEB_BUILD)/build.ninja:
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DSHOW_WERROR=$(WERROR) -DSHOW_WEB_OUT=$(abspath $(BUILD))/web \
+	    -DSHOW_WEB_SOUNDFONT=$(abspath $(BUILD))/show.sf2 -DSHOW_NATIVE_BINARY=$(abspath $(BUILD))/show
+
+web: configure web-deps $(WEB_BUILD)/build.ninja
+	cmake --build $(BUILD) --target show_soundfont -j $(JOBS)
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-serve: web
+	node host/web/page_server.mjs $(BUILD)/web $(WEB_PORT)
+
+# The core's unit tests as WebAssembly under node, the web host's own, and the
+# page in headless Chromium against the native capture (the native show too).
+test-web: web
+	cmake --build $(BUILD) --target show -j $(JOBS)
+	cd $(WEB_BUILD) && $(WEB_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
+
 # Digests of a whole-show capture on every core and on two; compare them across machines.
 determinism: build
 	tests/determinism/capture_digests.sh $(BUILD)
@@ -84,9 +119,12 @@ golden: build
 ocr: build
 	tools/ocr_pages/ocr_show.sh $(BUILD)/show $(BUILD)/tools/ocr_pages/ocr_pages data $(BUILD)/ocr
 
-# Kernels, scene frames, captures and a whole show live under Xvfb, as one table.
-bench: build
+# Kernels, scene frames, captures and a whole show live under Xvfb, as one table;
+# then the web page's figures (sizes, mode=fast, live in headless Chromium).
+bench: build web
 	bench/run_bench.sh $(BUILD)
+	SHOW_WEB_PAGE=$(BUILD)/web SHOW_WEB_NPM=$(WEB_BUILD)/npm SHOW_BINARY=$(BUILD)/show \
+	    node bench/web/web_bench.mjs
 
 # Runs each fuzzer for FUZZ_SECONDS from its seed corpus: the font loader with
 # inputs up to 32 KiB, so files just over the loader's 32,255-byte limit are
@@ -109,4 +147,4 @@ fuzz: deps
 	    -artifact_prefix=build-fuzz/artifacts/key_script- build-fuzz/corpus/key_script
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan build-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(WEB_BUILD) build-fuzz

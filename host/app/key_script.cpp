@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/app/key_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
@@ -45,6 +46,19 @@ bool parseKeyScript(const std::string& text, std::vector<ScriptedKey>& keys, std
         return false;
     }
     return true;
+}
+
+KeyScript::KeyScript(std::vector<ScriptedKey> keys) : keys_(std::move(keys)) {
+    std::stable_sort(keys_.begin(), keys_.end(),
+                     [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
+}
+
+void KeyScript::frameBegins(uint32_t frame, const std::function<bool(uint8_t code)>& send) {
+    for (; next_ < keys_.size() && keys_[next_].frame <= frame; ++next_) {
+        if (keys_[next_].frame == frame && !send(keys_[next_].code) && dropped_++ == 0) {
+            firstDropped_ = frame;
+        }
+    }
 }
 
 } // namespace host::app

@@ -4,6 +4,9 @@
 #include "host/app/command_line.h"
 #include "host/app/video_container.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace host::app {
 
 namespace {
@@ -24,6 +27,57 @@ bool applySound(Options& options, const std::string& value, std::string& error) 
         return false;
     }
     return true;
+}
+
+// The loudest a part may be made: +12 dB, four times in amplitude.
+constexpr double LOUDEST_PERCENT = 400;
+constexpr double LOUDEST_DB = 12;
+
+// A level as people write one: decibels ("-6dB", "+3 dB") or a percentage
+// of the amplitude ("50%"), into an amplitude factor.
+bool parseLevel(std::string text, double& gain) {
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    bool decibels = false;
+    if (text.size() > 2 && (text.ends_with("dB") || text.ends_with("db"))) {
+        decibels = true;
+        text.resize(text.size() - 2);
+    } else if (text.size() > 1 && text.back() == '%') {
+        text.pop_back();
+    } else {
+        return false;
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    const std::size_t from = !text.empty() && text[0] == '+' ? 1 : 0;
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data() + from, end, value);
+    if (from == text.size() || ec != std::errc() || ptr != end || std::isnan(value)) {
+        return false;
+    }
+    if (decibels) {
+        gain = std::pow(10.0, value / 20);
+        return value <= LOUDEST_DB;
+    }
+    gain = value / 100;
+    return value >= 0 && value <= LOUDEST_PERCENT;
+}
+
+cli::Apply<Options> volume(double Options::*gain, bool Options::*given, const char* name) {
+    return [=](Options& options, const std::string& value, std::string& error) {
+        if (!parseLevel(value, options.*gain)) {
+            error = std::string(name) +
+                    " wants a level in dB or percent, as -6dB or 50%, at most +12dB or 400%, "
+                    "not \"" +
+                    value + "\"";
+            return false;
+        }
+        options.*given = true;
+        return true;
+    };
 }
 
 // A file of a container that holds the video, found wrong before any work.
@@ -65,6 +119,10 @@ const cli::Option<Options> OPTIONS[] = {
      applySound},
     {"--soundfont", nullptr, "FILE", "the SoundFont for the MIDI part (default: FluidR3_GM)",
      cli::text(&Options::soundfont, "--soundfont")},
+    {"--volume-fm", nullptr, "LEVEL", "the FM chip's level in dB or % (-6dB, 50%; default 0dB)",
+     volume(&Options::volumeFm, &Options::volumeFmGiven, "--volume-fm")},
+    {"--volume-midi", nullptr, "LEVEL", "the built-in synthesizer's level, as --volume-fm",
+     volume(&Options::volumeMidi, &Options::volumeMidiGiven, "--volume-midi")},
     {"--no-midi-device", nullptr, nullptr, "the PC has no MIDI interface",
      cli::flag(&Options::noMidiDevice)},
     {"--midi-port", nullptr, "NAME", "send MIDI to this existing port instead of a virtual one",
@@ -101,6 +159,19 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
     const bool capture = !options.captureDir.empty();
     if (options.noAudio && (options.sound != Sound::Fm || !options.soundfont.empty())) {
         error = "--sound and --soundfont choose what is heard; --no-audio leaves all sound out";
+        return false;
+    }
+    if (options.noAudio && (options.volumeFmGiven || options.volumeMidiGiven)) {
+        error = "--volume-fm and --volume-midi set what is heard; --no-audio leaves all sound out";
+        return false;
+    }
+    if (options.volumeMidiGiven && !soundHasMidi(options.sound)) {
+        error = "--volume-midi sets the built-in synthesizer's level; it plays with --sound midi "
+                "or both";
+        return false;
+    }
+    if (options.volumeFmGiven && !capture && !soundHasFm(options.sound)) {
+        error = "--volume-fm sets the FM chip's level; --sound midi leaves it unheard";
         return false;
     }
     if (options.noMidiDevice && soundHasMidi(options.sound)) {

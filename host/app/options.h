@@ -36,7 +36,13 @@ struct Options {
     bool noMidiDevice = false;
     Sound sound = Sound::Fm;
     std::string soundfont; // empty: the default one
-    std::string midiPort;  // live only; empty: a virtual port
+    // Each part's level as an amplitude factor (--volume-fm, --volume-midi):
+    // 1 leaves every sample as it is rendered.
+    double volumeFm = 1.0;
+    double volumeMidi = 1.0;
+    bool volumeFmGiven = false;
+    bool volumeMidiGiven = false;
+    std::string midiPort; // live only; empty: a virtual port
     bool fullscreen = false;
     int scale = 0;    // 0: the largest that fits the desktop
     bool crt = false; // live, or the look of --video

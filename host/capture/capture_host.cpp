@@ -33,39 +33,15 @@ struct Played {
     sound::TickSchedule schedule;        // where the last tick ended
 };
 
-// Hands the scripted keys to the keyboard controller, each before its frame
-// polls. What the keyboard's buffer has no room for is dropped, as a
-// keyboard drops it, and told once the show has run.
-class KeyScript {
-  public:
-    explicit KeyScript(std::vector<app::ScriptedKey> keys) : keys_(std::move(keys)) {
-        std::stable_sort(keys_.begin(), keys_.end(),
-                         [](const auto& a, const auto& b) { return a.frame < b.frame; });
+// What the keyboard had no room for of a key script, told once the show has run.
+void tellDropped(const app::KeyScript& keys) {
+    if (keys.dropped() > 0) {
+        app::tell("show: --keys sends more keys at once than the keyboard holds (" +
+                  std::to_string(platform::KeyboardController::BUFFER_BYTES) +
+                  "): " + std::to_string(keys.dropped()) + " were dropped, the first at frame " +
+                  std::to_string(keys.firstDropped()));
     }
-    void frameBegins(uint32_t frame, platform::KeyboardController& keyboard) {
-        for (; next_ < keys_.size() && keys_[next_].frame <= frame; ++next_) {
-            if (keys_[next_].frame == frame && !keyboard.keyEvent(keys_[next_].code)) {
-                if (dropped_++ == 0) {
-                    firstDropped_ = frame;
-                }
-            }
-        }
-    }
-    void tellDropped() const {
-        if (dropped_ > 0) {
-            app::tell("show: --keys sends more keys at once than the keyboard holds (" +
-                      std::to_string(platform::KeyboardController::BUFFER_BYTES) +
-                      "): " + std::to_string(dropped_) + " were dropped, the first at frame " +
-                      std::to_string(firstDropped_));
-        }
-    }
-
-  private:
-    std::vector<app::ScriptedKey> keys_;
-    std::size_t next_ = 0;
-    uint32_t dropped_ = 0;
-    uint32_t firstDropped_ = 0;
-};
+}
 
 // Plays show on a fresh machine in virtual time, every frame, chip write and
 // MIDI message going to out through the sound chain.
@@ -76,7 +52,7 @@ void play(const app::Options& options, const app::ShowEntry& show, sound::SoundC
     summary.sampleRate = sound::SAMPLE_RATE_HZ;
     summary.frameTicks.reserve(RESERVED_FRAMES);
     played.frameTimes.reserve(RESERVED_FRAMES);
-    KeyScript keys(options.keys);
+    app::KeyScript keys(options.keys);
 
     app::StandInPc pc(options, !options.noMidiDevice);
     platform::Machine& machine = pc.machine();
@@ -107,13 +83,13 @@ void play(const app::Options& options, const app::ShowEntry& show, sound::SoundC
         out.frames.record(machine.vga().memory(), machine.vga().dac());
         summary.frameTicks.push_back(ticks.ticks());
         played.frameTimes.push_back(schedule.cycles());
-        keys.frameBegins(frame, machine.keyboard());
+        keys.frameBegins(frame, [&](uint8_t code) { return machine.keyboard().keyEvent(code); });
         progress.show(frame + 1, schedule.seconds());
     });
 
     resetShow();
     summary.exitCode = show();
-    keys.tellDropped();
+    tellDropped(keys);
     // A stop asked for before the first tick is still a stop.
     app::throwIfStopped();
     summary.ticks = ticks.ticks();

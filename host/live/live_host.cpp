@@ -80,14 +80,15 @@ int playLive(const app::Options& options, const app::ShowEntry& show) {
     if (mpuPresent) {
         machine.mpu().setSink(&midiSink);
     }
-    sound::FmChip* fm = app::soundHasFm(chain->heard()) ? chain->fm() : nullptr;
-    if (fm != nullptr) {
+    const bool fmHeard = app::soundHasFm(chain->heard()) && chain->fm() != nullptr;
+    if (fmHeard) {
         machine.opl().setSink(&oplSink);
     }
     Doorbell ticked;
     std::optional<TickedAudio> audio;
     if (!options.noAudio) {
-        audio.emplace(machine, fm, synth, ticked);
+        // Each part at its level.
+        audio.emplace(machine, fmHeard ? chain->fmSound() : nullptr, chain->synthSound(), ticked);
         audio->measureChip(timing);
     }
 

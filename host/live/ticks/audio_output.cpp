@@ -2,21 +2,14 @@
 #include "host/live/ticks/audio_output.h"
 
 #include "host/app/stderr_silenced.h"
-#include "host/sound/fm_chip.h"
+#include "host/live/ticks/thread_cpu_time.h"
 
 #include <chrono>
 #include <cstring>
-#include <ctime>
 
 namespace host::live {
 
 namespace {
-
-uint64_t threadCpuNanoseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return uint64_t(t.tv_sec) * 1'000'000'000u + uint64_t(t.tv_nsec);
-}
 
 int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(

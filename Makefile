@@ -126,18 +126,25 @@ bench: build web
 	SHOW_WEB_PAGE=$(BUILD)/web SHOW_WEB_NPM=$(WEB_BUILD)/npm SHOW_BINARY=$(BUILD)/show \
 	    node bench/web/web_bench.mjs
 
-# Runs the font loader's fuzzer for FUZZ_SECONDS from the seed corpus; inputs
-# up to 32 KiB, so files just over the loader's 32,255-byte limit are tried too.
+# Runs each fuzzer for FUZZ_SECONDS from its seed corpus: the font loader with
+# inputs up to 32 KiB, so files just over the loader's 32,255-byte limit are
+# tried too; then show's command line and the --keys script.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@$(MAKE) --no-print-directory PACKAGES="clang libclang-rt-14-dev" deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_FUZZ=ON
-	cmake --build build-fuzz --target font_loader_fuzz -j $(JOBS)
-	mkdir -p build-fuzz/corpus build-fuzz/artifacts
-	cp fuzz/corpus/font/* build-fuzz/corpus/
-	if [ -f data/8x8.fnt ]; then cp data/8x8.fnt build-fuzz/corpus/show.fnt; fi
+	cmake --build build-fuzz --target font_loader_fuzz command_line_fuzz key_script_fuzz -j $(JOBS)
+	mkdir -p build-fuzz/corpus/font build-fuzz/corpus/command_line build-fuzz/corpus/key_script build-fuzz/artifacts
+	cp fuzz/corpus/font/* build-fuzz/corpus/font/
+	if [ -f data/8x8.fnt ]; then cp data/8x8.fnt build-fuzz/corpus/font/show.fnt; fi
+	cp fuzz/corpus/command_line/* build-fuzz/corpus/command_line/
+	cp fuzz/corpus/key_script/* build-fuzz/corpus/key_script/
 	build-fuzz/fuzz/font_loader_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=32768 -print_final_stats=1 \
-	    -artifact_prefix=build-fuzz/artifacts/ build-fuzz/corpus
+	    -artifact_prefix=build-fuzz/artifacts/ build-fuzz/corpus/font
+	build-fuzz/fuzz/command_line_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/artifacts/command_line- build-fuzz/corpus/command_line
+	build-fuzz/fuzz/key_script_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/artifacts/key_script- build-fuzz/corpus/key_script
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(WEB_BUILD) build-fuzz

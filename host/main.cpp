@@ -5,7 +5,9 @@
 #include "host/app/options.h"
 #include "host/app/outside_text.h"
 #include "host/app/standard_streams.h"
+#include "host/app/thread_stacks.h"
 #include "host/capture/capture_host.h"
+#include "host/files/input_file.h"
 #include "host/live/live_host.h"
 #include "host/version.h"
 #include "show/show.h"
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -20,8 +23,8 @@ namespace {
 int print(const std::string& text, const char* what) {
     std::fputs(text.c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "show: cannot write the %s to standard output: %s\n", what,
-                     std::strerror(errno));
+        host::app::tell(std::string("show: cannot write the ") + what +
+                        " to standard output: " + std::strerror(errno));
         return host::app::EXIT_OUTPUT_FAILED;
     }
     return 0;
@@ -29,13 +32,13 @@ int print(const std::string& text, const char* what) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+// The program, once the process is ready for it.
+int show(int argc, char** argv) {
     using namespace host;
-    app::openClosedStandardStreams();
     app::Options options;
     std::string error;
     if (!app::parseCommandLine(argc, argv, options, error)) {
-        std::fprintf(stderr, "show: %s (see show --help)\n", app::oneLine(error).c_str());
+        app::tell("show: " + error + " (see show --help)");
         return app::EXIT_USAGE;
     }
     if (options.help) {
@@ -49,10 +52,31 @@ int main(int argc, char** argv) {
     options.dataDir = data.folder.string();
     const int status = options.captureDir.empty() ? live::runLive(options, showMain)
                                                   : capture::runCapture(options, showMain);
-    if (!data.found && status == EXIT_NO_FONT) {
-        // After the show's own line on standard output, the host's hint.
+    if (status == EXIT_NO_FONT) {
+        // After the show's own line on standard output, the host's hint: where
+        // it looked, or why the font it found could not be read.
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", app::fontNotFoundHint(data).c_str());
+        files::InputFile font;
+        std::string reason;
+        const std::filesystem::path path = data.folder / "8x8.fnt";
+        if (!data.found) {
+            app::tell(app::fontNotFoundHint(data));
+        } else if (!font.open(path, reason)) {
+            app::tell("show: cannot read " + path.string() + ": " + reason);
+        }
     }
+    return status;
+}
+
+int main(int argc, char** argv) {
+    host::app::openClosedStandardStreams();
+    host::app::giveThreadsRoomyStacks();
+    if (!host::app::mainStackIsSmall()) {
+        return show(argc, argv);
+    }
+    // Started with a small stack limit (ulimit -s 16): the program runs on
+    // a thread whose stack is ours to size instead.
+    int status = 0;
+    std::thread([&] { status = show(argc, argv); }).join();
     return status;
 }

@@ -53,10 +53,10 @@ KeyScript::KeyScript(std::vector<ScriptedKey> keys) : keys_(std::move(keys)) {
                      [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
 }
 
-void KeyScript::frameBegins(uint32_t frame, const std::function<void(uint8_t code)>& send) {
+void KeyScript::frameBegins(uint32_t frame, const std::function<bool(uint8_t code)>& send) {
     for (; next_ < keys_.size() && keys_[next_].frame <= frame; ++next_) {
-        if (keys_[next_].frame == frame) {
-            send(keys_[next_].code);
+        if (keys_[next_].frame == frame && !send(keys_[next_].code) && dropped_++ == 0) {
+            firstDropped_ = frame;
         }
     }
 }

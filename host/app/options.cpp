@@ -206,6 +206,7 @@ std::string usageText() {
            "\n"
            "Exit status: 0 show done or Esc, 1 not enough memory, 2 font missing or damaged,\n"
            "64 bad command line, 69 no display, 73 output failed (capture, video, help),\n"
+           "75 capture folder in use by another capture,\n"
            "129/130/131/143 stopped by SIGHUP/SIGINT/SIGQUIT/SIGTERM.\n";
 }
 

@@ -2,6 +2,7 @@
 #include "host/live/live_host.h"
 
 #include "host/app/exit_codes.h"
+#include "host/app/outside_text.h"
 #include "host/app/stop_signals.h"
 #include "host/live/alsa_quiet.h"
 #include "host/live/guarded_sinks.h"
@@ -49,7 +50,7 @@ int playLive(const app::Options& options, const app::ShowEntry& show) {
     std::unique_ptr<sound::SoundChain> chain =
         sound::SoundChain::open(options, sound::SAMPLE_RATE_HZ, soundError);
     if (!chain) {
-        std::fprintf(stderr, "show: %s\n", soundError.c_str());
+        app::tell("show: " + soundError);
         return app::EXIT_USAGE;
     }
     if (!chain->warning().empty()) {

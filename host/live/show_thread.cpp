@@ -68,9 +68,11 @@ void ShowThread::idleUntilTick() {
         quitWanted_ = true;
     }
     if (quitWanted_ && !quitSent_) {
-        // The show ends as if Esc were pressed: in order, exit code 0.
+        // The show ends as if Esc were pressed: in order, exit code 0. The
+        // Esc goes ahead of any keys still waiting, so the end comes at the
+        // next frame however many were typed.
         setPaused(false);
-        machine_.keyboard().keyEvent(ESC_PRESSED);
+        machine_.keyboard().keyEventFirst(ESC_PRESSED);
         quitSent_ = true;
     }
     ticksSeen_ = ticked_.waitPast(ticksSeen_, paused_ ? PAUSED_LOOK : LONGEST_IDLE);
@@ -100,11 +102,16 @@ void ShowThread::presentAndPump(bool frameBegins) {
     }
 }
 
-// Every key but the host's goes to the show, paused or not; Esc also ends a
-// pause, so that it ends the show at once.
+// Every key but the host's goes to the show, paused or not, in the order
+// typed; Esc also ends a pause, and is never the key a full keyboard drops:
+// it then goes ahead of those waiting, so it ends the show at once.
 void ShowThread::keyForShow(uint8_t code) {
     if (code == ESC_PRESSED) {
         setPaused(false);
+        if (!machine_.keyboard().keyEvent(code)) {
+            machine_.keyboard().keyEventFirst(code);
+        }
+        return;
     }
     machine_.keyboard().keyEvent(code);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/sound/midi_synth.h"
 
+#include "host/app/stderr_silenced.h"
+#include "host/files/input_file.h"
 #include "host/sound/fm_tuning.h"
 
 #include <fluidsynth.h>
@@ -44,43 +46,25 @@ void quietLog() {
     });
 }
 
-// Whether path can be opened for reading: the reason if not.
-bool readable(const std::string& path, std::string& reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    ::close(fd);
-    return true;
+// A SoundFont is a RIFF file, whose sizes are 32-bit: none is larger.
+constexpr uint64_t MOST_SOUNDFONT_BYTES = (uint64_t{4} << 30) + 8;
+
+// The name the synthesizer opens the SoundFont by: the very file checked,
+// through its descriptor, so nothing put at the name since is read; the
+// name itself where the system has no /proc.
+std::string nameToLoad(const files::InputFile& file, const std::string& path) {
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(file.fd());
+    return ::access(byDescriptor.c_str(), R_OK) == 0 ? byDescriptor : path;
 }
 
-// The SoundFont loaders' libraries write some complaints straight to the
-// terminal; while the synthesizer starts and loads, standard error goes
-// nowhere, and what went wrong is told in our one line.
-class StderrSilenced {
-  public:
-    StderrSilenced() : saved_(::dup(STDERR_FILENO)) {
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) {
-            ::dup2(null, STDERR_FILENO);
-        }
-        if (null >= 0) {
-            ::close(null);
-        }
+// The synthesizer's complaint, with the file as the user named it.
+std::string told(std::string complaint, const std::string& loaded, const std::string& path) {
+    for (std::size_t at = complaint.find(loaded); at != std::string::npos && loaded != path;
+         at = complaint.find(loaded, at + path.size())) {
+        complaint.replace(at, loaded.size(), path);
     }
-    ~StderrSilenced() {
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-        }
-    }
-    StderrSilenced(const StderrSilenced&) = delete;
-    StderrSilenced& operator=(const StderrSilenced&) = delete;
-
-  private:
-    int saved_;
-};
+    return complaint;
+}
 
 int16_t toSample(float value) {
     const float scaled = std::nearbyint(value * MidiSynth::OUTPUT_GAIN * 32768.0f);
@@ -95,15 +79,24 @@ MidiSynth::MidiSynth() = default;
 
 std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_t rateHz,
                                            std::string& reason) {
+    // Opened without blocking and only as a regular file: a FIFO there
+    // would hold the start for ever, a device would never end.
+    files::InputFile file;
     std::string why;
-    if (!readable(soundfont, why)) {
+    if (!file.open(soundfont, why)) {
         reason = "cannot read the soundfont " + soundfont + ": " + why;
         return nullptr;
     }
+    if (file.size() > MOST_SOUNDFONT_BYTES) {
+        reason = "cannot read the soundfont " + soundfont + ": it is larger than " +
+                 files::sizeText(MOST_SOUNDFONT_BYTES - 8) + ", the most a SoundFont holds";
+        return nullptr;
+    }
+    const std::string loaded = nameToLoad(file, soundfont);
     keepOneThreadParallel();
     std::lock_guard lock(logMutex);
     quietLog();
-    StderrSilenced quiet;
+    app::StderrSilenced quiet; // the SoundFont loaders' complaints: ours is the line
     lastError.clear();
     std::unique_ptr<MidiSynth> synth(new MidiSynth());
     synth->settings_ = new_fluid_settings();
@@ -126,14 +119,15 @@ std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_
         reason = "the synthesizer could not start" + (lastError.empty() ? "" : ": " + lastError);
         return nullptr;
     }
-    if (fluid_is_soundfont(soundfont.c_str()) == 0) {
+    if (fluid_is_soundfont(loaded.c_str()) == 0) {
         reason = "the synthesizer refused the soundfont " + soundfont + ": not a SoundFont file";
         return nullptr;
     }
     lastError.clear();
-    if (fluid_synth_sfload(synth->synth_, soundfont.c_str(), 1) == FLUID_FAILED) {
+    if (fluid_synth_sfload(synth->synth_, loaded.c_str(), 1) == FLUID_FAILED) {
         reason = "the synthesizer refused the soundfont " + soundfont + ": " +
-                 (lastError.empty() ? std::string("it could not be loaded") : lastError);
+                 (lastError.empty() ? std::string("it could not be loaded")
+                                    : told(lastError, loaded, soundfont));
         return nullptr;
     }
     const std::array<double, 12> cents = heardTuningCents(rateHz);

@@ -81,7 +81,7 @@ FastResult runFast(const PageSettings& settings, const std::string& dataDir,
     ticks.setFrameObserver([&](uint32_t frame) {
         frames.update(machine.vga().memory(), picture::FRAME_BYTES);
         palettes.update(machine.vga().dac().data(), picture::PALETTE_BYTES);
-        keys.frameBegins(frame, [&](uint8_t code) { machine.keyboard().keyEvent(code); });
+        keys.frameBegins(frame, [&](uint8_t code) { return machine.keyboard().keyEvent(code); });
         if (watch) {
             watch(frame, machine);
         }

@@ -35,7 +35,7 @@ void LiveTicks::idleUntilTick() {
         picture_.draw(machine_.vga().memory(), machine_.vga().dac());
         page_publish_frame(picture_.pixels(), picture_.width(), picture_.height(),
                            static_cast<double>(frameDue_));
-        script_.frameBegins(frames_++, [this](uint8_t code) { keyEvent(code); });
+        script_.frameBegins(frames_++, [this](uint8_t code) { return keyEvent(code); });
     }
     for (;;) {
         if (stopWanted_ && !stopSent_) {
@@ -84,12 +84,12 @@ void LiveTicks::sendToShow(uint8_t code) {
 // Keys reach the show only while it waits for a frame's ticks, so an event
 // now is polled at the end of this frame's wait, as a script's event for
 // this frame is.
-void LiveTicks::keyEvent(uint8_t code) {
+bool LiveTicks::keyEvent(uint8_t code) {
     const uint32_t frame = frames_ > 0 ? frames_ - 1 : 0;
     char item[16];
     std::snprintf(item, sizeof item, "%s%u:%02X", keyScript_.empty() ? "" : ",", frame, code);
     keyScript_ += item;
-    machine_.keyboard().keyEvent(code);
+    return machine_.keyboard().keyEvent(code);
 }
 
 // The show's time stops: no ticks, so the picture holds and the music

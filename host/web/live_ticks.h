@@ -51,7 +51,7 @@ class LiveTicks : public platform::TickSource {
 
   private:
     void sendToShow(uint8_t code);
-    void keyEvent(uint8_t code);
+    bool keyEvent(uint8_t code);
 
     platform::Machine& machine_;
     platform::FrameBoundary frameBoundary_;

@@ -13,12 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -53,11 +59,13 @@ Contents contents(const fs::path& folder) {
     return all;
 }
 
+// Every entry's name, sorted; nothing is opened (a FIFO among them would wait).
 std::vector<std::string> names(const fs::path& folder) {
     std::vector<std::string> all;
-    for (const auto& [name, content] : contents(folder)) {
-        all.push_back(name);
+    for (const auto& e : fs::directory_iterator(folder)) {
+        all.push_back(e.path().filename().string());
     }
+    std::sort(all.begin(), all.end());
     return all;
 }
 
@@ -272,6 +280,56 @@ TEST(CaptureFolderFaults, AVideoThatCannotBeMadeIsToldFirstAndKeepsTheOlderCaptu
     }
 }
 
+TEST(CaptureFolderFaults, AVideoAtADeviceAFifoOrALinkIsRefusedBeforeAnyWork) {
+    if (!haveFfmpeg()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path&)> plant; // false: cannot be made here
+        const char* kind;
+    };
+    const std::vector<Case> cases = {
+        {"null",
+         [](const fs::path& at) { return mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         "a device"},
+        {"v.mp4", [](const fs::path& at) { return mkfifo(at.c_str(), 0644) == 0; }, "a FIFO"},
+        {"stdout",
+         [](const fs::path& at) {
+             fs::create_symlink("/proc/self/fd/1", at);
+             return true;
+         },
+         "a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowFolder scratch;
+        const fs::path out = scratch.path() / "out";
+        plantOldCapture(out, 0);
+        const Contents before = contents(out);
+        const fs::path d = scratch.path() / "d";
+        fs::create_directories(d);
+        if (!c.plant(d / c.name)) {
+            std::cout << "[ NOTE     ] " << c.kind << " cannot be made here: left out\n";
+            continue;
+        }
+        struct stat planted {};
+        ASSERT_EQ(lstat((d / c.name).c_str(), &planted), 0);
+        const std::string video = std::string("d/") + c.name;
+        auto show = scratch.start(
+            {"--capture", "out", "--no-audio", "--video-scale", "1", "--video", video});
+        ASSERT_EQ(show->wait(60s), std::optional<int>(app::EXIT_OUTPUT_FAILED)) << show->output();
+        EXPECT_EQ(show->output(), "show: cannot write the video to " + video + ": it is " + c.kind +
+                                      ", not a regular file\n");
+        struct stat after {};
+        ASSERT_EQ(lstat((d / c.name).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, planted.st_ino);
+        EXPECT_EQ(after.st_mode, planted.st_mode);
+        EXPECT_EQ(names(d), std::vector<std::string>{c.name}); // no temporary left
+        EXPECT_EQ(contents(out), before);
+    }
+}
+
 TEST(CaptureFolderFaults, AVideoThatFailsOrIsStoppedWhileEncodingKeepsTheOlderCapture) {
     if (!haveFfmpeg()) {
         GTEST_SKIP() << "ffmpeg is not installed";
@@ -332,4 +390,215 @@ TEST(CaptureFolderFaults, AVideoThatFailsOrIsStoppedWhileEncodingKeepsTheOlderCa
     EXPECT_EQ(line.find("/proc/self"), std::string::npos) << line;
     EXPECT_EQ(contents(out), before);
     EXPECT_TRUE(tinyAfter.empty()) << tinyAfter.begin()->first;
+}
+
+namespace {
+
+// capture.json's frame count, or -1.
+long jsonFrames(const fs::path& folder) {
+    const std::string json = readText(folder / "capture.json");
+    const std::size_t at = json.find("\"frames\": ");
+    return at == std::string::npos ? -1 : std::stol(json.substr(at + 10));
+}
+
+// The names in folder that start with a dot: temporaries.
+std::vector<std::string> hidden(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : names(folder)) {
+        if (name.front() == '.') {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+// The processes pid started (its threads' children).
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code ignored;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t child = 0; in >> child;) {
+            children.push_back(child);
+        }
+    }
+    return children;
+}
+
+} // namespace
+
+TEST(CaptureFolderFaults, TwoCapturesIntoOneFolderRunOneAtATimeAndTheSecondIsToldWhoHasIt) {
+    // Two runs started together, 30 times: one with PNGs and no audio, one
+    // twice as long with audio. Exactly one of them writes the folder; the
+    // other says whose it is and writes nothing.
+    ShowFolder scratch;
+    const fs::path out = scratch.path() / "out";
+    fs::create_directories(out);
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const std::vector<std::string> pngArgs = {"--capture",  "out",    "--png",
+                                                  "--no-audio", "--keys", "100:01"};
+        const std::vector<std::string> audioArgs = {"--capture", "out", "--keys", "200:01"};
+        std::vector<std::string> pngRun = {SHOW_BINARY}, audioRun = {SHOW_BINARY};
+        pngRun.insert(pngRun.end(), pngArgs.begin(), pngArgs.end());
+        audioRun.insert(audioRun.end(), audioArgs.begin(), audioArgs.end());
+        const fs::path folder = scratch.path();
+        auto inFolder = [folder] {
+            if (chdir(folder.c_str()) != 0) {
+                _exit(126);
+            }
+        };
+        ChildProcess a(pngRun, {}, (folder / "a.txt").string(), inFolder);
+        ChildProcess b(audioRun, {}, (folder / "b.txt").string(), inFolder);
+        const std::optional<int> codeA = a.wait(60s);
+        const std::optional<int> codeB = b.wait(60s);
+        ASSERT_TRUE(codeA && codeB) << a.output() << b.output();
+        ASSERT_NE(*codeA == EXIT_SHOW_DONE, *codeB == EXIT_SHOW_DONE)
+            << "A: " << *codeA << " " << a.output() << "B: " << *codeB << " " << b.output();
+        const bool pngWon = *codeA == EXIT_SHOW_DONE;
+        ChildProcess& loser = pngWon ? b : a;
+        const ChildProcess& winner = pngWon ? a : b;
+        EXPECT_EQ(pngWon ? *codeB : *codeA, app::EXIT_FOLDER_IN_USE);
+        EXPECT_EQ(loser.output(), "show: cannot write to the capture folder out: process " +
+                                      std::to_string(winner.pid()) + " is writing to it\n");
+        EXPECT_EQ(winner.output(), "");
+        // One run's set, whole.
+        const long frames = jsonFrames(out);
+        // Esc at frame 100 or 200: the run's own length.
+        EXPECT_EQ(frames > 150, !pngWon) << frames;
+        EXPECT_EQ(fs::file_size(out / "frames.raw"), uint64_t(frames) * 64000u);
+        EXPECT_EQ(fs::exists(out / "audio.wav"), !pngWon);
+        EXPECT_EQ(fs::exists(out / pngName(0)), pngWon);
+        EXPECT_EQ(fs::exists(out / pngName(unsigned(frames - 1))), pngWon);
+        EXPECT_FALSE(fs::exists(out / pngName(unsigned(frames))));
+        EXPECT_TRUE(hidden(out).empty()) << hidden(out).front();
+    }
+}
+
+TEST(CaptureFolderFaults, WhatADeadRunLeftIsRemovedByTheNextAndToldHowMuch) {
+    ShowFolder scratch;
+    const fs::path out = scratch.path() / "out";
+    fs::create_directories(out);
+    // Killed mid-run, as nothing can catch: its temporaries stay behind,
+    // the video's too.
+    auto killed =
+        scratch.start({"--capture", "out", "--png", "--keys", "600:01", "--video", "out/show.mp4"});
+    ASSERT_TRUE(waitForFramesInProgress(*killed, out, 20)) << killed->output();
+    kill(killed->pid(), SIGKILL);
+    killed->wait(20s);
+    const std::vector<std::string> left = hidden(out);
+    ASSERT_GE(left.size(), 7u);
+    // Beside them: files that only look like temporaries, and a video's
+    // temporary a live run still holds.
+    const std::vector<std::string> others = {
+        ".notes.txt.0123456789abcdef.part", ".frames.raw.0123456789ABCDEF.part", ".frames.raw.part",
+        "frames.raw.0123456789abcdef.part"};
+    for (const std::string& name : others) {
+        writeText(out / name, "not a capture's");
+    }
+    const std::string heldName = ".other.mp4.fedcba9876543210.part.mp4";
+    writeText(out / heldName, "being written");
+    const int held = open((out / heldName).c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    uint64_t bytes = 0;
+    for (const std::string& name : left) {
+        bytes += fs::file_size(out / name);
+    }
+
+    auto show = scratch.start({"--capture", "out", "--no-audio", "--keys", "3:01"});
+    ASSERT_EQ(show->wait(60s), std::optional<int>(EXIT_SHOW_DONE)) << show->output();
+    close(held);
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f MB", double(bytes) / 1e6);
+    EXPECT_EQ(show->output(), "show: removed " + std::to_string(left.size()) +
+                                  " unfinished files (" + size +
+                                  ") that an earlier run left in out\n");
+    std::vector<std::string> kept = others;
+    kept.push_back(heldName);
+    std::vector<std::string> expected;
+    for (const std::string& name : kept) {
+        if (name.front() == '.') {
+            expected.push_back(name);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(hidden(out), expected);
+    EXPECT_TRUE(fs::exists(out / "frames.raw.0123456789abcdef.part"));
+    EXPECT_GT(jsonFrames(out), 3);
+}
+
+TEST(CaptureFolderFaults, AStopSignalEndsACaptureWhoseFfmpegHangs) {
+    if (!haveFfmpeg()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    ShowFolder scratch;
+    const fs::path out = scratch.path() / "out";
+    plantOldCapture(out, 0);
+    const Contents before = contents(out);
+    auto show = scratch.start({"--capture", "out", "--keys", "900:01", "--video", "show.mp4"});
+    pid_t ffmpeg = 0;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (ffmpeg == 0 && show->running() && std::chrono::steady_clock::now() < until) {
+        for (const pid_t child : childrenOf(show->pid())) {
+            ffmpeg = child;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_NE(ffmpeg, 0) << show->output();
+    // Stopped once it has taken a few frames: the pipe to it fills and stays full.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(kill(ffmpeg, SIGSTOP), 0);
+    std::this_thread::sleep_for(500ms);
+    kill(show->pid(), SIGTERM);
+    const std::optional<int> code = show->wait(20s);
+    const bool ffmpegLeft = kill(ffmpeg, 0) == 0;
+    if (ffmpegLeft) {
+        kill(ffmpeg, SIGKILL);
+    }
+    ASSERT_EQ(code, std::optional<int>(128 + SIGTERM)) << show->output();
+    EXPECT_EQ(show->output(), "show: stopped by SIGTERM; unfinished files were removed\n");
+    EXPECT_FALSE(ffmpegLeft);
+    EXPECT_EQ(contents(out), before);
+    EXPECT_TRUE(hidden(scratch.path()).empty()) << hidden(scratch.path()).front();
+    EXPECT_FALSE(fs::exists(scratch.path() / "show.mp4"));
+}
+
+TEST(CaptureFolderFaults, AVideoNeedsNoHighDescriptorsAndALowLimitIsToldFirst) {
+    if (!haveFfmpeg()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    auto limitTo = [](rlim_t files) {
+        return [files] {
+            const rlimit limit{files, files};
+            setrlimit(RLIMIT_NOFILE, &limit);
+        };
+    };
+    {
+        // 64 is plenty for a capture and its encoder.
+        ShowFolder scratch;
+        fs::create_directories(scratch.path() / "out");
+        auto show = scratch.start(
+            {"--capture", "out", "--keys", "30:01", "--video-scale", "1", "--video", "show.mp4"},
+            limitTo(64));
+        ASSERT_EQ(show->wait(60s), std::optional<int>(EXIT_SHOW_DONE)) << show->output();
+        EXPECT_EQ(show->output(), "");
+        EXPECT_GT(fs::file_size(scratch.path() / "show.mp4"), 0u);
+    }
+    // Too few for the encoder: told before the show runs.
+    ShowFolder scratch;
+    const fs::path out = scratch.path() / "out";
+    plantOldCapture(out, 0);
+    const Contents before = contents(out);
+    auto show = scratch.start(
+        {"--capture", "out", "--no-audio", "--video-scale", "1", "--video", "show.mp4"},
+        limitTo(16));
+    ASSERT_EQ(show->wait(60s), std::optional<int>(app::EXIT_OUTPUT_FAILED)) << show->output();
+    EXPECT_TRUE(oneLine(show->output())) << show->output();
+    EXPECT_EQ(show->output().rfind("show: cannot start ffmpeg for the video: it needs ", 0), 0u)
+        << show->output();
+    EXPECT_NE(show->output().find("than the limit of 16 allows"), std::string::npos)
+        << show->output();
+    EXPECT_EQ(contents(out), before);
+    EXPECT_TRUE(hidden(scratch.path()).empty());
 }

@@ -6,8 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -101,4 +108,95 @@ TEST(CommandLineProcess, FontsheetIntoAFolderItCannotMakeSaysSoInOneLine) {
     EXPECT_EQ(r.status, 73);
     EXPECT_EQ(r.errors,
               "fontsheet: cannot make the folder /proc/nope: No such file or directory\n");
+}
+
+TEST(CommandLineProcess, ToolsReadOnlyRegularFilesNoLargerThanWhatTheyRead) {
+    const std::string source = std::string(SOURCE_DIR) + "/data/8x8-font.txt";
+    const std::string big = testing::TempDir() + "tools-big-song.txt";
+    std::ofstream(big) << "x";
+    std::filesystem::resize_file(big, uintmax_t{2} << 20); // sparse, larger than any song
+    const std::string fifo = testing::TempDir() + "tools-fifo";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const struct {
+        const char* program;
+        std::string arguments;
+        std::string says;
+    } cases[] = {
+        {SONGC_BINARY, "check /dev/zero",
+         "songc: cannot read /dev/zero: it is a device, not a regular file\n"},
+        {SONGC_BINARY, "check " + std::string(SOURCE_DIR) + "/music",
+         "songc: cannot read " + std::string(SOURCE_DIR) + "/music: Is a directory\n"},
+        {SONGC_BINARY, "check " + big, "songc: cannot read " + big + ": it is larger than 1 MiB\n"},
+        {SONGC_BINARY, "check " + fifo,
+         "songc: cannot read " + fifo + ": it is a FIFO, not a regular file\n"},
+        {FONTC_BINARY, "--check " + source + " /dev/zero",
+         "fontc: cannot read /dev/zero: it is a device, not a regular file\n"},
+        {FONTC_BINARY, "--check " + source + " " + fifo,
+         "fontc: cannot read " + fifo + ": it is a FIFO, not a regular file\n"},
+        {FONTC_BINARY, "--check /tmp " + std::string(SOURCE_DIR) + "/data/8x8.fnt",
+         "fontc: cannot read /tmp: Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        // Neither waits on a FIFO nor reads an endless file to the end.
+        const ProgramRun r = run("timeout", "20 " + std::string(c.program) + " " + c.arguments);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.status, 124) << "still reading after 20 s";
+        EXPECT_EQ(r.errors, c.says);
+    }
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(big);
+}
+
+TEST(CommandLineProcess, AContactSheetThatCannotBeWrittenSaysWhyAndExits73) {
+    const std::filesystem::path dir = testing::TempDir() + "sheet-capture";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "cap");
+    ASSERT_EQ(run(SHOW_BINARY, "--data " + std::string(SOURCE_DIR) + "/data --capture " +
+                                   (dir / "cap").string() + " --no-audio --keys 1:01")
+                  .status,
+              0);
+    const std::string sheet = CONTACT_SHEET_BINARY;
+    // A device is never replaced by the picture: a node of our own like
+    // /dev/full, so a program that would replace it harms nothing.
+    const std::filesystem::path node = dir / "full";
+    if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+        const ProgramRun device = run(sheet, (dir / "cap").string() + " " + node.string() + " 0");
+        EXPECT_EQ(device.status, 73);
+        EXPECT_EQ(device.errors, "contact_sheet: cannot replace " + node.string() +
+                                     ": it is a device, not a regular file\n");
+        struct stat full {};
+        ASSERT_EQ(lstat(node.c_str(), &full), 0);
+        EXPECT_TRUE(S_ISCHR(full.st_mode));
+    } else {
+        std::cout << "[ NOTE     ] no device node can be made here: the device is left out\n";
+    }
+    // A full disk: the system's reason, and nothing half-written.
+    const std::filesystem::path tiny = dir / "tiny";
+    std::filesystem::create_directories(tiny);
+    if (geteuid() != 0 || mount("tmpfs", tiny.c_str(), "tmpfs", 0, "size=65536") != 0) {
+        std::cout << "[ NOTE     ] no tmpfs could be mounted here: the full disk is left out\n";
+        std::filesystem::remove_all(dir);
+        return;
+    }
+    {
+        std::ofstream filler(tiny / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+        }
+    }
+    const ProgramRun disk =
+        run(sheet, (dir / "cap").string() + " " + (tiny / "s.png").string() + " 0");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(tiny)) {
+        left.push_back(e.path().filename().string());
+    }
+    umount(tiny.c_str());
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(disk.status, 73);
+    EXPECT_EQ(lines(disk.errors), 1) << disk.errors;
+    EXPECT_NE(disk.errors.find("No space left on device"), std::string::npos) << disk.errors;
+    EXPECT_EQ(disk.errors.find("libpng"), std::string::npos) << disk.errors;
+    EXPECT_EQ(left, std::vector<std::string>{"filler"});
 }

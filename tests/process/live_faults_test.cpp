@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
@@ -42,7 +43,15 @@ bool startsWith(const std::string& text, const std::string& start) {
     return text.rfind(start, 0) == 0;
 }
 
-class LiveFaults : public LiveStandInTest {};
+class LiveFaults : public LiveStandInTest {
+  protected:
+    // How many key events the stand-in said it took, or -1.
+    static long keyEventsTaken(const std::string& output) {
+        const std::string said = "stand-in: ";
+        const std::size_t at = output.find(said);
+        return at == std::string::npos ? -1 : std::stol(output.substr(at + said.size()));
+    }
+};
 
 } // namespace
 
@@ -159,4 +168,49 @@ TEST_F(LiveFaults, StopSignalsEndTheShowAsEscWouldThenTellBySignal) {
         // timer removed, music reset, text mode back.
         EXPECT_EQ(child->output(), "stand-in: 1 key events\n");
     }
+}
+
+TEST_F(LiveFaults, AQuitAfterAFloodOfKeysEndsTheShowAtOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(XClient&, Window, pid_t)> quit;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"SIGTERM", [](XClient&, Window, pid_t pid) { kill(pid, SIGTERM); }, 128 + SIGTERM},
+        {"the window closed", [](XClient& x, Window w, pid_t) { x.askToClose(w); }, 0},
+        {"Esc", [](XClient& x, Window w, pid_t) { x.pressAndRelease(w, XK_Escape); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto child = start({"--no-midi-device"}, {});
+        const Window w = waitForPicture(*child);
+        ASSERT_NE(w, 0u) << child->output();
+        // A thousand taps of the space bar, far more than a frame a key
+        // could take in a minute.
+        for (int i = 0; i < 1000; ++i) {
+            client_->pressAndRelease(w, XK_space);
+        }
+        c.quit(*client_, w, child->pid());
+        // Without a keyboard's limit the quit would wait behind 2,000 key
+        // events, a byte a frame: 66 s.
+        ASSERT_EQ(child->wait(10s), std::optional<int>(c.code)) << child->output();
+        const long taken = keyEventsTaken(child->output());
+        EXPECT_GE(taken, 1) << child->output();
+        EXPECT_LT(taken, 200) << child->output();
+    }
+}
+
+TEST_F(LiveFaults, AWindowDestroyedByAnotherProgramEndsTheShowInOrderWithExit69) {
+    auto child = start({"--no-midi-device"}, {});
+    const Window w = waitForPicture(*child);
+    ASSERT_NE(w, 0u) << child->output();
+    // As xdotool windowclose does it: the window taken away under the show.
+    XDestroyWindow(client_->display(), w);
+    XFlush(client_->display());
+    ASSERT_EQ(child->wait(20s), std::optional<int>(app::EXIT_NO_DISPLAY)) << child->output();
+    // The host's one line instead of Xlib's report, then the stand-in's own
+    // at the end it reached in order after the one Esc the host gave it.
+    EXPECT_EQ(child->output(), "show: the window was destroyed by another program; the show ends\n"
+                               "stand-in: 1 key events\n");
 }

@@ -14,8 +14,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace host;
@@ -33,7 +35,8 @@ class LiveWatching : public LiveStandInTest {
     std::unique_ptr<ChildProcess> start(std::vector<std::string> args,
                                         std::optional<std::string> renderer = std::nullopt) {
         args.insert(args.begin(), "--no-midi-device");
-        return LiveStandInTest::start(args, {{"SDL_RENDER_DRIVER", renderer}});
+        return LiveStandInTest::start(
+            args, {{"SDL_RENDER_DRIVER", renderer}, {"XDG_PICTURES_DIR", picturesDir_}});
     }
 
     // The stand-in's window once something red fills its top: with the CRT
@@ -92,6 +95,8 @@ class LiveWatching : public LiveStandInTest {
         EXPECT_NE(child.output().find("stand-in: 1 key events\n"), std::string::npos)
             << child.output();
     }
+
+    std::optional<std::string> picturesDir_; // XDG_PICTURES_DIR, if set
 };
 
 // The top half's red channel, row by row, at 1280x960, as the CPU draws the look.
@@ -345,6 +350,77 @@ TEST_F(LiveWatching, CtrlF5WritesTheFrameAndTheWindowsLookIntoThePicturesFolder)
     }
     EXPECT_EQ(frames, 2);
     EXPECT_EQ(looks, 2);
+}
+
+TEST_F(LiveWatching, APicturesFolderThatCannotBeHadIsOneLineAndNeverHolds) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path& config)> plant;
+        std::optional<std::string> picturesDir; // under the test's home, if any
+        std::string line;                       // with <config> and <home> for the folders
+    };
+    const std::vector<Case> cases = {
+        {"user-dirs.dirs a FIFO",
+         [](const std::filesystem::path& config) {
+             ASSERT_EQ(mkfifo((config / "user-dirs.dirs").c_str(), 0644), 0);
+         },
+         std::nullopt,
+         "show: no screenshot: cannot read <config>/user-dirs.dirs: it is a FIFO, not a regular "
+         "file"},
+        {"user-dirs.dirs endless",
+         [](const std::filesystem::path& config) {
+             std::filesystem::create_symlink("/dev/zero", config / "user-dirs.dirs");
+         },
+         std::nullopt,
+         "show: no screenshot: cannot read <config>/user-dirs.dirs: it is a device, not a regular "
+         "file"},
+        {"user-dirs.dirs too large",
+         [](const std::filesystem::path& config) {
+             std::ofstream(config / "user-dirs.dirs") << std::string(100000, '#');
+         },
+         std::nullopt,
+         "show: no screenshot: cannot read <config>/user-dirs.dirs: it is larger than 64 KiB"},
+        {"a line end in XDG_PICTURES_DIR", [](const std::filesystem::path&) {},
+         std::string("odd\nname\x1b[31m"), "show: screenshot <home>/odd\\nname\\x1B[31m/show-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path config = dir_.path() / "config";
+        std::filesystem::remove_all(config);
+        std::filesystem::create_directories(config);
+        c.plant(config);
+        picturesDir_ = c.picturesDir
+                           ? std::optional<std::string>((dir_.path() / *c.picturesDir).string())
+                           : std::nullopt;
+        std::string line = c.line;
+        for (const auto& [mark, folder] :
+             {std::pair<std::string, std::string>{"<config>", config.string()},
+              std::pair<std::string, std::string>{"<home>", dir_.path().string()}}) {
+            if (const std::size_t at = line.find(mark); at != std::string::npos) {
+                line.replace(at, mark.size(), folder);
+            }
+        }
+        auto child = start({});
+        const Window w = waitForWindow(*child);
+        ASSERT_NE(w, 0u) << child->output();
+        ctrlWith(w, XK_F5);
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < until &&
+               child->output().find("screenshot") == std::string::npos) {
+            std::this_thread::sleep_for(20ms);
+        }
+        // The window closed, the process ends: nothing waits on the file.
+        endWithEsc(w, *child);
+        std::istringstream said(child->output());
+        std::vector<std::string> told;
+        for (std::string l; std::getline(said, l);) {
+            if (l.rfind("show: ", 0) == 0) {
+                told.push_back(l);
+            }
+        }
+        ASSERT_EQ(told.size(), 1u) << child->output();
+        EXPECT_EQ(told[0].substr(0, line.size()), line) << told[0];
+    }
 }
 
 } // namespace

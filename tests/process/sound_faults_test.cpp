@@ -10,7 +10,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace host;
 
@@ -37,7 +40,27 @@ TEST(SoundFaults, ASoundFontThatCannotBeUsedIsOneLineAndExit64BeforeAnyWork) {
         {"text.sf2", "show: the synthesizer refused the soundfont text.sf2: not a SoundFont file\n",
          false},
         {"locked.sf2", "show: cannot read the soundfont locked.sf2: Permission denied\n", true},
+        // Never waited on, never read for ever.
+        {"fifo.sf2", "show: cannot read the soundfont fifo.sf2: it is a FIFO, not a regular file\n",
+         false},
+        {"/dev/zero",
+         "show: cannot read the soundfont /dev/zero: it is a device, not a regular file\n", false},
+        {"folder.sf2", "show: cannot read the soundfont folder.sf2: Is a directory\n", false},
+        {"huge.sf2",
+         "show: cannot read the soundfont huge.sf2: it is larger than 4 GiB, the most a SoundFont "
+         "holds\n",
+         false},
+        // Outside text stays on its one line, live as captured.
+        {"odd\n\x1b[31m.sf2",
+         "show: cannot read the soundfont odd\\n\\x1B[31m.sf2: No such file or directory\n", false},
     };
+    ASSERT_EQ(mkfifo((dir.path() / "fifo.sf2").c_str(), 0644), 0);
+    fs::create_directories(dir.path() / "folder.sf2");
+    {
+        std::ofstream huge(dir.path() / "huge.sf2");
+        huge << "RIFF";
+    }
+    fs::resize_file(dir.path() / "huge.sf2", (uint64_t{5} << 30)); // sparse
     for (const auto& c : cases) {
         for (bool capture : {true, false}) {
             SCOPED_TRACE(c.file + (capture ? " captured" : " live"));

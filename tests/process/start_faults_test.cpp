@@ -151,3 +151,97 @@ TEST(StartFaults, HelpAndVersionToAFullDeviceFailWithOneLine) {
                                       " to standard output: No space left on device\n");
     }
 }
+
+TEST(StartFaults, AFontThatCannotBeHadSaysWhyInOneLineLiveAndInCapture) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args; // before the host's own
+        std::function<void(const fs::path&)> plant;
+        bool asNobody;
+        std::string hint; // the host's line after the show's own
+    };
+    const std::vector<Case> cases = {
+        {"a font nobody may read",
+         {"--data", "."},
+         [](const fs::path& at) {
+             fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", at / "8x8.fnt");
+             fs::permissions(at / "8x8.fnt", fs::perms::owner_write);
+         },
+         true,
+         "show: cannot read ./8x8.fnt: Permission denied\n"},
+        {"a line end and an escape in --data",
+         {"--data", "odd\n\x1b[31m"},
+         [](const fs::path&) {},
+         false,
+         "show: no 8x8.fnt in odd\\n\\x1B[31m (--data DIR names the folder that holds "
+         "it)\n"},
+    };
+    for (const Case& c : cases) {
+        for (const bool capture : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (capture ? ", captured" : ", live"));
+            ShowFolder scratch(false);
+            scratch.openToEveryone();
+            c.plant(scratch.path());
+            fs::create_directories(scratch.path() / "out");
+            fs::permissions(scratch.path() / "out", fs::perms::all);
+            std::vector<std::string> args = c.args;
+            if (capture) {
+                args.insert(args.end(), {"--capture", "out"});
+            } else {
+                args.push_back("--no-midi-device");
+            }
+            const bool asNobody = c.asNobody;
+            auto show = scratch.start(args, [asNobody] {
+                if (asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+                    _exit(125);
+                }
+            });
+            ASSERT_EQ(show->wait(20s), std::optional<int>(EXIT_NO_FONT)) << show->output();
+            EXPECT_EQ(show->output(),
+                      "Font file not found\n" + (capture ? NOTHING_WRITTEN : "") + c.hint);
+        }
+    }
+}
+
+TEST(StartFaults, ACaptureWithEveryThreadRunsOnAStackOf16KiB) {
+    // The stack limit sizes the threads' stacks too; the program gives its
+    // own a size, and runs on one when the main stack is this small.
+    ShowFolder scratch;
+    fs::create_directories(scratch.path() / "out");
+    auto show = scratch.start({"--capture", "out", "--png", "--sound", "both", "--keys", "30:01"},
+                              {}, "ulimit -s 16");
+    ASSERT_EQ(show->wait(120s), std::optional<int>(EXIT_SHOW_DONE)) << show->output();
+    EXPECT_EQ(show->output(), "");
+    for (const char* name : {"capture.json", "audio.wav", "midi.wav", "frame-000030.png"}) {
+        EXPECT_TRUE(fs::exists(scratch.path() / "out" / name)) << name;
+    }
+    for (const auto& e : fs::directory_iterator(scratch.path() / "out")) {
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+    }
+}
+
+TEST(StartFaults, OutsideLibrariesKeepTheirWordsOffOurStreams) {
+    // A home folder that is not there and cannot be made: the sound
+    // server's client complains of it on the terminal. Live, as nobody.
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    const fs::path home = dir.path() / "nonexistent";
+    ChildProcess show({SHOW_BINARY, "--data", dir.path().string(), "--sound", "both"},
+                      {{"DISPLAY", std::nullopt},
+                       {"WAYLAND_DISPLAY", std::nullopt},
+                       {"SDL_AUDIODRIVER", std::nullopt},
+                       {"HOME", home.string()},
+                       {"XDG_CONFIG_HOME", std::nullopt},
+                       {"XDG_RUNTIME_DIR", std::nullopt}},
+                      (dir.path() / "output.txt").string(), [] {
+                          if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+                              _exit(125);
+                          }
+                      });
+    ASSERT_EQ(show.wait(30s), std::optional<int>(EXIT_NO_FONT)) << show.output();
+    EXPECT_EQ(show.output(), "Font file not found\nshow: no 8x8.fnt in " +
+                                 fs::canonical(dir.path()).string() +
+                                 " (--data DIR names the folder that holds it)\n");
+}

@@ -75,8 +75,9 @@ void print(const std::string& file, const std::vector<songc::Diagnostic>& diagno
 // Parses, compiles and checks; prints what is wrong.
 bool build(const std::string& path, songc::CompiledSong& song, std::string& report) {
     std::string text;
-    if (!readFile(path, text)) {
-        std::cerr << "songc: cannot read " << path << '\n';
+    std::string error;
+    if (!readFile(path, SOURCE_TEXT_LIMIT, text, error)) {
+        std::cerr << "songc: " << error << '\n';
         return false;
     }
     std::vector<songc::Diagnostic> diagnostics;
@@ -156,8 +157,9 @@ int main(int argc, char** argv) {
     }
     std::string oldHeader;
     std::string oldSource;
-    if (!readFile(headerPath, oldHeader) || !readFile(sourcePath, oldSource) ||
-        oldHeader != header || oldSource != source) {
+    if (!readFile(headerPath, SOURCE_TEXT_LIMIT, oldHeader, error) ||
+        !readFile(sourcePath, SOURCE_TEXT_LIMIT, oldSource, error) || oldHeader != header ||
+        oldSource != source) {
         std::cerr << headerPath << ": the song data is not " << path
                   << " compiled; regenerate it: cmake --build build --target song_data\n";
         return EXIT_BROKEN_SONG;

@@ -14,6 +14,7 @@
 #include "tools/songmix/scene_starts.h"
 #include "tools/songmix/song_render.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -86,18 +87,18 @@ int main(int argc, char** argv) {
     const std::string songPath = words[0];
 
     std::string text;
-    if (!readFile(songPath, text)) {
-        std::cerr << "songmix: cannot read " << songPath << '\n';
+    if (!readFile(songPath, SOURCE_TEXT_LIMIT, text, error)) {
+        std::cerr << "songmix: " << error << '\n';
         return EXIT_IO;
     }
     std::string fontText;
-    const std::string fontPath = !args.font.empty()              ? args.font
-                                 : std::ifstream("data/8x8.fnt") ? "data/8x8.fnt"
-                                                                 : SONGMIX_SOURCE_DIR
-                                     "/data/8x8.fnt";
-    if (!readFile(fontPath, fontText)) {
-        std::cerr << "songmix: cannot read the font " << fontPath
-                  << " (the show is played to find its scene starts; see --font)\n";
+    const std::string fontPath = !args.font.empty() ? args.font
+                                 : std::filesystem::is_regular_file("data/8x8.fnt")
+                                     ? "data/8x8.fnt"
+                                     : SONGMIX_SOURCE_DIR "/data/8x8.fnt";
+    if (!readFile(fontPath, COMPILED_FONT_LIMIT, fontText, error)) {
+        std::cerr << "songmix: " << error
+                  << " (the show is played with this font to find its scene starts; see --font)\n";
         return EXIT_IO;
     }
 

@@ -65,9 +65,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
+        // A SoundFont's sizes are 32-bit: 4 GiB at the most.
+        constexpr std::size_t SOUNDFONT_LIMIT = std::size_t{4} << 30;
         std::string file;
-        if (!readFile(files[0], file)) {
-            throw std::runtime_error("cannot read " + files[0]);
+        std::string reason;
+        if (!readFile(files[0], SOUNDFONT_LIMIT, file, reason)) {
+            throw std::runtime_error(reason);
         }
         const SoundfontCut cut =
             cutSoundfont(std::vector<uint8_t>(file.begin(), file.end()), tuneNotes());

@@ -297,7 +297,9 @@ TEST(SoundfontCut, TheCutFontSoundsAsTheWholeFontOverTheShow) {
         options.sound = app::Sound::Midi;
         options.soundfont = fonts[i];
         ASSERT_EQ(capture::runCapture(options, showMain), 0);
-        ASSERT_TRUE(readFile(options.captureDir + "/midi.wav", wav[i]));
+        std::string error;
+        ASSERT_TRUE(readFile(options.captureDir + "/midi.wav", std::size_t{1} << 30, wav[i], error))
+            << error;
     }
     EXPECT_GT(wav[0].size(), 1000000u);
     EXPECT_TRUE(wav[0] == wav[1]) << "the cut font's midi.wav differs from the whole font's";

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/midi/midi_out.h"
 
+#include "host/app/outside_text.h"
+#include "host/app/stderr_silenced.h"
+
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
@@ -33,6 +36,7 @@ class CerrSilenced {
 std::unique_ptr<MidiOut> MidiOut::open(const std::string& name, const std::string& portName,
                                        std::string& reason) {
     CerrSilenced quiet;
+    const app::StderrSilenced alsaQuiet; // ALSA's own complaints, on the descriptor
     std::unique_ptr<RtMidiOut> out;
     try {
         out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, name);
@@ -78,7 +82,7 @@ MidiOut::MidiOut(std::unique_ptr<RtMidiOut> out, std::string portName)
                 return;
             }
             midi.failureReported_ = true;
-            std::fprintf(stderr, "show: MIDI output failed: %s\n", text.c_str());
+            app::tell("show: MIDI output failed: " + text);
         },
         this);
     sender_ = std::thread([this] { run(); });

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/ticks/audio_output.h"
+
+#include "host/app/stderr_silenced.h"
 #include "host/live/ticks/thread_cpu_time.h"
 
 #include <chrono>
@@ -18,6 +20,9 @@ int64_t nowNs() {
 } // namespace
 
 std::unique_ptr<AudioOutput> AudioOutput::open(TickedAudio& audio, std::string& reason) {
+    // The sound server's client complains on the terminal (a home folder
+    // it cannot use, say); what matters is told in our line.
+    const app::StderrSilenced quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         reason = SDL_GetError();
         return nullptr;

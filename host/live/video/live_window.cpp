@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/video/live_window.h"
 
+#include "host/app/outside_text.h"
 #include "host/live/video/crt_gl_presenter.h"
 #include "host/live/video/gpu_presenter.h"
 #include "host/live/video/surface_presenter.h"
@@ -80,7 +81,7 @@ bool LiveWindow::choosePresenter(std::string& reason) {
             onCard_ = true;
             return true;
         }
-        std::fprintf(stderr, "show: the CRT look is drawn on the processor (%s)\n", why.c_str());
+        app::tell("show: the CRT look is drawn on the processor (" + why + ")");
     }
     if (renderer) {
         presenter_ = GpuPresenter::create(renderer, reason);

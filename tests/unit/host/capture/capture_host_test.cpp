@@ -219,6 +219,49 @@ TEST_F(CaptureHost, KeysJoinTheQueueBeforeTheirFrameAndEachFrameTakesOne) {
     EXPECT_EQ(file("frames.raw").size(), 6u * 64000);
 }
 
+TEST_F(CaptureHost, KeysBeyondWhatTheKeyboardHoldsAreDroppedAndTold) {
+    struct Case {
+        std::string keys;
+        std::vector<uint32_t> skipped;
+        std::string told;
+    };
+    std::string twenty = "2:39";
+    for (int i = 1; i < 20; ++i) {
+        twenty += ",2:39";
+    }
+    std::string sixteen = "2:39";
+    for (int i = 1; i < 16; ++i) {
+        sixteen += ",2:39";
+    }
+    std::vector<uint32_t> sixteenFrames;
+    for (uint32_t f = 2; f < 18; ++f) {
+        sixteenFrames.push_back(f);
+    }
+    std::vector<uint32_t> sixteenAndOne = sixteenFrames;
+    sixteenAndOne.push_back(18);
+    const std::vector<Case> cases = {
+        // Sixteen fit; twenty leave four out, one byte a frame.
+        {sixteen, sixteenFrames, ""},
+        {twenty, sixteenFrames,
+         "show: --keys sends more keys at once than the keyboard holds (16): 4 were dropped, "
+         "the first at frame 2\n"},
+        // Room made by the frame that read one: the next frame's key fits.
+        {sixteen + ",3:39", sixteenAndOne, ""},
+        {sixteen + ",2:39,3:39,3:39", sixteenAndOne,
+         "show: --keys sends more keys at once than the keyboard holds (16): 2 were dropped, "
+         "the first at frame 2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        testing::internal::CaptureStderr();
+        const int code = capture(40, "out", c.keys);
+        const std::string told = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(code, stand_in::EXIT_CODE);
+        EXPECT_EQ(stand_in::log().skippedFrames, c.skipped);
+        EXPECT_EQ(told, c.told);
+    }
+}
+
 TEST_F(CaptureHost, TwoRunsGiveByteIdenticalFiles) {
     ASSERT_EQ(capture(30, "a", "20:39"), stand_in::EXIT_CODE);
     ASSERT_EQ(capture(30, "b", "20:39"), stand_in::EXIT_CODE);

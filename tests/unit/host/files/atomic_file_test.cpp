@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace host;
@@ -55,5 +58,61 @@ TEST(AtomicFile, FailureNamesTheFileAndTheReason) {
         EXPECT_EQ(std::string(e.what()), "cannot create " +
                                              (dir.path() / "nowhere" / "frames.raw").string() +
                                              ": No such file or directory");
+    }
+}
+
+TEST(OutputFolder, ARenameReplacesARegularFileAndNothingElse) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant; // at the name, after any check
+        const char* refusal;                        // empty: replaced
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](const fs::path&) {}, ""},
+        {"a regular file", [](const fs::path& at) { std::ofstream(at) << "old"; }, ""},
+        {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); },
+         "it is a FIFO, not a regular file"},
+        {"a link to a file",
+         [](const fs::path& at) {
+             std::ofstream(at.string() + ".real") << "the user's";
+             fs::create_symlink(at.filename().string() + ".real", at);
+         },
+         "it is a symbolic link, not a regular file"},
+        {"a folder", [](const fs::path& at) { fs::create_directories(at / "inside"); },
+         "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const files::OutputFolder folder(dir.path(), "write to");
+        files::AtomicFile file(folder, "v.mp4");
+        file.write("new", 3);
+        file.close();
+        c.plant(dir.path() / "v.mp4");
+        struct stat before {};
+        const bool existed = lstat((dir.path() / "v.mp4").c_str(), &before) == 0;
+        if (*c.refusal == '\0') {
+            file.publish();
+            const Bytes now = readBytes(dir.path() / "v.mp4");
+            EXPECT_EQ(std::string(now.begin(), now.end()), "new");
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / "v.mp4")));
+            continue;
+        }
+        ASSERT_TRUE(existed);
+        try {
+            file.publish();
+            FAIL() << "replaced " << c.what;
+        } catch (const files::OutputError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot replace " + (dir.path() / "v.mp4").string() + ": " + c.refusal);
+        }
+        struct stat after {};
+        ASSERT_EQ(lstat((dir.path() / "v.mp4").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino); // the very same thing is there
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (std::string(c.what) == "a link to a file") {
+            const Bytes kept = readBytes(dir.path() / "v.mp4.real");
+            EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's");
+        }
     }
 }

@@ -9,6 +9,7 @@
 #include "host/sound/part_levels.h"
 #include "host/sound/sound_chain.h"
 #include "tests/support/recorders.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -154,4 +155,25 @@ TEST(SoundChain, EachPartIsHeardAtItsVolumeAndTheChipAndSynthesizerAsTheyAre) {
     EXPECT_GT(*std::max_element(midi.begin(), midi.end()), 1000);
     EXPECT_EQ(fmHalf, expectedFm);
     EXPECT_EQ(midiQuarter, expectedMidi);
+}
+
+TEST(SoundChain, TheWarningSuggestsInstallingOnlyWhenTheDefaultSoundFontIsMissing) {
+    TempDir dir;
+    dir.write("refused.sf2", {'n', 'o', 't', ' ', 'o', 'n', 'e'});
+    const struct {
+        std::string file;
+        bool install;
+    } cases[] = {{"/nonexistent/GM.sf2", true}, {(dir.path() / "refused.sf2").string(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        app::Options options;
+        options.sound = app::Sound::Both;
+        std::string error;
+        auto chain = sound::SoundChain::open(options, 48000, error, c.file);
+        ASSERT_TRUE(chain) << error;
+        const std::string& warning = chain->warning();
+        EXPECT_EQ(warning.find("install fluid-soundfont-gm") != std::string::npos, c.install)
+            << warning;
+        EXPECT_NE(warning.find("--soundfont FILE"), std::string::npos) << warning;
+    }
 }

@@ -57,8 +57,7 @@ class LiveFaults : public PrivateDisplayTest {
         }
         Environment base{{"DISPLAY", xvfb_->display()},         {"WAYLAND_DISPLAY", std::nullopt},
                          {"SDL_VIDEODRIVER", std::nullopt},     {"SDL_AUDIODRIVER", "dummy"},
-                         {"LIVE_STANDIN_FRAMES", std::nullopt}, {"SHOW_TIMING", std::nullopt},
-                         {"ASAN_OPTIONS", "detect_leaks=0"}};
+                         {"LIVE_STANDIN_FRAMES", std::nullopt}, {"SHOW_TIMING", std::nullopt}};
         for (auto& [name, value] : environment) {
             base[name] = value;
         }

@@ -27,8 +27,7 @@ class LiveSound : public PrivateDisplayTest {
                          {"WAYLAND_DISPLAY", std::nullopt},
                          {"SDL_VIDEODRIVER", std::nullopt},
                          {"SDL_AUDIODRIVER", "dummy"},
-                         {"SHOW_TIMING", "1"},
-                         {"ASAN_OPTIONS", "detect_leaks=0"}};
+                         {"SHOW_TIMING", "1"}};
         for (auto& [name, value] : environment) {
             base[name] = value;
         }

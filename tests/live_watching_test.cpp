@@ -42,8 +42,7 @@ class LiveWatching : public PrivateDisplayTest {
                 {"LIVE_STANDIN_FRAMES", std::nullopt},
                 {"HOME", home_.path().string()},
                 {"XDG_CONFIG_HOME", (home_.path() / "config").string()},
-                {"XDG_PICTURES_DIR", std::nullopt},
-                {"ASAN_OPTIONS", "detect_leaks=0"}},
+                {"XDG_PICTURES_DIR", std::nullopt}},
             (home_.path() / "output.txt").string());
     }
 

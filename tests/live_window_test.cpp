@@ -27,18 +27,15 @@ class LiveShowWindow : public PrivateDisplayTest {
     std::unique_ptr<ChildProcess> start(std::vector<std::string> args,
                                         std::optional<std::string> renderer = std::nullopt) {
         args.insert(args.begin(), LIVE_STANDIN);
-        return std::make_unique<ChildProcess>(
-            args,
-            std::map<std::string, std::optional<std::string>>{
-                {"DISPLAY", xvfb_->display()},
-                {"WAYLAND_DISPLAY", std::nullopt},
-                {"SDL_VIDEODRIVER", std::nullopt},
-                {"SDL_AUDIODRIVER", "dummy"},
-                {"SDL_RENDER_DRIVER", renderer},
-                {"LIVE_STANDIN_FRAMES", std::nullopt},
-                // Leaks in the X and GL libraries are not ours to report.
-                {"ASAN_OPTIONS", "detect_leaks=0"}},
-            (dir_.path() / "output.txt").string());
+        return std::make_unique<ChildProcess>(args,
+                                              std::map<std::string, std::optional<std::string>>{
+                                                  {"DISPLAY", xvfb_->display()},
+                                                  {"WAYLAND_DISPLAY", std::nullopt},
+                                                  {"SDL_VIDEODRIVER", std::nullopt},
+                                                  {"SDL_AUDIODRIVER", "dummy"},
+                                                  {"SDL_RENDER_DRIVER", renderer},
+                                                  {"LIVE_STANDIN_FRAMES", std::nullopt}},
+                                              (dir_.path() / "output.txt").string());
     }
 
     // Waits until the stand-in's picture is on screen in its window.

@@ -61,8 +61,10 @@ constexpr const char* DISPLAY_LOST = "show: the display was lost; the show ends"
 // A stalled sound card given up, kept for its late callbacks.
 AudioOutput* abandonedAudio = nullptr;
 // The window and video system of a display that went away, never closed.
-LiveWindow* lostWindow = nullptr;
-VideoSystem* lostVideo = nullptr;
+// Never read either: volatile keeps the stores, so that the leak check sees
+// them held on purpose rather than lost.
+LiveWindow* volatile lostWindow = nullptr;
+VideoSystem* volatile lostVideo = nullptr;
 
 // The show's thread side of the host: what happens while the show waits for
 // a tick, and the window that comes and goes with mode 13h.

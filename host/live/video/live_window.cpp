@@ -3,6 +3,7 @@
 
 #include "host/live/video/crt_gl_presenter.h"
 #include "host/live/video/gpu_presenter.h"
+#include "host/live/video/graphics_driver_calls.h"
 #include "host/live/video/surface_presenter.h"
 #include "host/live/video/x11_geometry.h"
 #include "host/picture/screen_shape.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 std::unique_ptr<LiveWindow> LiveWindow::open(const WindowSettings& settings, std::string& reason) {
     std::unique_ptr<LiveWindow> w(new LiveWindow);
@@ -48,6 +50,7 @@ std::unique_ptr<LiveWindow> LiveWindow::open(const WindowSettings& settings, std
 }
 
 bool LiveWindow::choosePresenter(std::string& reason) {
+    const GraphicsDriverCalls driver;
     presenter_.reset();
     onCard_ = false;
     // A renderer named in SDL_RENDER_DRIVER is used whatever it is.
@@ -99,6 +102,7 @@ void LiveWindow::toggleLook() {
 }
 
 LiveWindow::~LiveWindow() {
+    const GraphicsDriverCalls driver;
     presenter_.reset();
     if (window_) {
         SDL_DestroyWindow(window_);
@@ -109,6 +113,10 @@ LiveWindow::~LiveWindow() {
 void LiveWindow::present(const uint8_t* memory, const std::array<uint8_t, 768>& dac) {
     const auto start = std::chrono::steady_clock::now();
     if (presenter_) {
+        std::optional<GraphicsDriverCalls> driver;
+        if (onCard_) {
+            driver.emplace();
+        }
         presenter_->present(memory, dac);
     }
     ++presents_;

@@ -47,10 +47,12 @@ int main(int argc, char** argv) {
     options.dataDir = data.folder.string();
     const int status =
         options.captureDir.empty() ? runLive(options, showMain) : runCapture(options, showMain);
-    if (!data.found && status == 2) {
-        // After the show's own line on standard output, the host's hint.
+    if (status == EXIT_NO_FONT) {
+        // After the show's own line on standard output, the host's hint:
+        // where it looked, or which file it was given.
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", fontNotFoundHint(data).c_str());
+        const std::string hint = data.found ? fontRefusedHint(data) : fontNotFoundHint(data);
+        std::fprintf(stderr, "%s\n", hint.c_str());
     }
     return status;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/app/data_folder.h"
 
+#include "host/app/outside_text.h"
+
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -78,4 +80,9 @@ std::string fontNotFoundHint(const DataFolder& data) {
     }
     line += " (--data DIR names the folder that holds it)";
     return line;
+}
+
+std::string fontRefusedHint(const DataFolder& data) {
+    return "show: the font read was " + oneLine(canonicalOr(data.folder / FONT_FILE).string()) +
+           " (--data DIR names the folder that holds the show's own)";
 }

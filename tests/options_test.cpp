@@ -30,9 +30,13 @@ TEST(CommandLine, SoundChoosesWhatIsHeardAndSoundfontTheMidiPartsFont) {
     for (const auto& [word, sound] : cases) {
         Options o;
         std::string error;
-        ASSERT_TRUE(parse({"--sound", word, "--soundfont=gm.sf2"}, o, error)) << error;
+        ASSERT_TRUE(parse({"--sound", word}, o, error)) << error;
         EXPECT_EQ(o.sound, sound);
-        EXPECT_EQ(o.soundfont, "gm.sf2");
+        // The FM chip alone takes no SoundFont (below, among the errors).
+        if (soundHasMidi(sound)) {
+            ASSERT_TRUE(parse({"--sound", word, "--soundfont=gm.sf2"}, o, error)) << error;
+            EXPECT_EQ(o.soundfont, "gm.sf2");
+        }
     }
 }
 
@@ -107,6 +111,8 @@ TEST(CommandLine, BadInputNamesWhatIsWrong) {
         {{"--soundfont="}, "--soundfont needs a value that is not empty"},
         {{"--sound", "midi", "--no-audio"}, "--no-audio leaves all sound out"},
         {{"--soundfont", "gm.sf2", "--no-audio"}, "--no-audio leaves all sound out"},
+        {{"--soundfont", "gm.sf2"}, "--soundfont FILE goes with --sound midi or both"},
+        {{"--capture", "d", "--soundfont=gm.sf2", "--sound=fm"}, "goes with --sound midi or both"},
         {{"--sound", "both", "--no-midi-device"}, "--no-midi-device leaves it out"},
         {{"--capture", "d", "--crt"}, "--video FILE, which is missing"},
         {{"--crt", "--crt"}, "option --crt is given twice"},

@@ -81,3 +81,28 @@ TEST(SoundFaults, ASoundFontThatCannotBeUsedIsOneLineAndExit64BeforeAnyWork) {
         }
     }
 }
+
+TEST(SoundFaults, ASoundFontWithoutTheMidiPartHeardIsOneRuleForBothHosts) {
+    // The FM chip needs no SoundFont: one given for it would go unused in
+    // silence, so both hosts refuse it the same way, before any work.
+    TempDir dir;
+    fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
+    fs::create_directories(dir.path() / "out");
+    for (const bool capture : {true, false}) {
+        for (const char* sound : {"", "--sound=fm"}) {
+            SCOPED_TRACE(std::string(capture ? "captured " : "live ") + sound);
+            std::vector<std::string> args = {"--soundfont", "/nonexistent.sf2"};
+            if (*sound) {
+                args.push_back(sound);
+            }
+            if (capture) {
+                args.insert(args.end(), {"--capture", "out"});
+            }
+            const Outcome r = run(dir.path(), args);
+            EXPECT_EQ(r.code, std::optional<int>(EXIT_USAGE)) << r.output;
+            EXPECT_EQ(r.output, "show: --soundfont FILE goes with --sound midi or both, which "
+                                "play the MIDI part through it (see show --help)\n");
+            EXPECT_TRUE(fs::is_empty(dir.path() / "out")) << "nothing written";
+        }
+    }
+}

@@ -73,7 +73,7 @@ const cli::Option<Options> OPTIONS[] = {
     {"--sound", nullptr, "fm|midi|both",
      "what is heard: the FM chip (default), the MIDI part on the built-in synthesizer, or both",
      applySound},
-    {"--soundfont", nullptr, "FILE", "the SoundFont for the MIDI part (default: FluidR3_GM)",
+    {"--soundfont", nullptr, "FILE", "the SoundFont of --sound midi|both (default: FluidR3_GM)",
      cli::text(&Options::soundfont, "--soundfont")},
     {"--no-midi-device", nullptr, nullptr, "the PC has no MIDI interface",
      cli::flag(&Options::noMidiDevice)},
@@ -139,6 +139,11 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
     const bool capture = !options.captureDir.empty();
     if (options.noAudio && (options.sound != Sound::Fm || !options.soundfont.empty())) {
         error = "--sound and --soundfont choose what is heard; --no-audio leaves all sound out";
+        return false;
+    }
+    if (!options.soundfont.empty() && !options.noAudio && !soundHasMidi(options.sound)) {
+        error = "--soundfont FILE goes with --sound midi or both, which play the MIDI part "
+                "through it";
         return false;
     }
     if (options.noMidiDevice && soundHasMidi(options.sound)) {

@@ -105,6 +105,23 @@ TEST_F(LiveShowWindow, ClosingTheWindowEndsTheShowInOrderWithZero) {
     EXPECT_LE(told, 2) << out;
 }
 
+TEST_F(LiveShowWindow, AScaleTooLargeForTheDesktopIsTheLargestThatFitsWithOneLine) {
+    // 1600x1200 would stand out of the 1280x1024 screen at both ends.
+    auto child = start({"--scale", "5", "--no-midi-device"});
+    const Window w = waitForPicture(*child);
+    ASSERT_NE(w, 0u) << child->output();
+    int width = 0, height = 0;
+    ASSERT_TRUE(client_->size(w, width, height));
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 960);
+    client_->pressAndRelease(w, XK_Escape);
+    EXPECT_EQ(child->wait(20s), std::optional<int>(0)) << child->output();
+    EXPECT_NE(child->output().find("show: --scale 5 makes a 1600x1200 window, larger than the "
+                                   "desktop's 1280x1024; scale 4 instead\n"),
+              std::string::npos)
+        << child->output();
+}
+
 TEST_F(LiveShowWindow, KeysReachTheShowAsScanCodesButAltEnterDoesNot) {
     auto child = start({"--no-midi-device"});
     const Window w = waitForPicture(*child);

@@ -68,6 +68,21 @@ TEST(Picture, DefaultScaleIsTheLargestThatFitsButAtLeastTwo) {
     EXPECT_EQ(defaultScale(320, 240), 2);
 }
 
+TEST(Picture, AScaleThatDoesNotFitTheDesktopBecomesTheLargestThatDoes) {
+    // 1600x1200 on a 1080-line screen becomes 1280x960; one that fits
+    // exactly stays; where not even 1 fits, the window is still 320x240.
+    const struct {
+        int wanted, width, height, scale;
+    } cases[] = {
+        {5, 1920, 1080, 4}, {4, 1920, 1080, 4}, {3, 1920, 1080, 3}, {16, 1280, 1024, 4},
+        {2, 1280, 1024, 2}, {6, 1920, 1440, 6}, {2, 639, 480, 1},   {3, 320, 239, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fittingScale(c.wanted, c.width, c.height), c.scale)
+            << c.wanted << " on " << c.width << "x" << c.height;
+    }
+}
+
 TEST(Picture, WholeNumberPrescaleIsTheLargestThatFitsTheArea) {
     EXPECT_EQ(sharpPrescale({0, 0, 1280, 960}), (Size{1280, 800}));
     EXPECT_EQ(sharpPrescale({0, 0, 1600, 1200}), (Size{1600, 1200}));

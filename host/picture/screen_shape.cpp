@@ -38,3 +38,8 @@ Size sharpPrescale(const Rect& area) {
 int defaultScale(int usableWidth, int usableHeight) {
     return std::max(2, std::min(usableWidth / SHAPE_WIDTH, usableHeight / SHAPE_HEIGHT));
 }
+
+int fittingScale(int wanted, int usableWidth, int usableHeight) {
+    return std::max(
+        1, std::min(wanted, std::min(usableWidth / SHAPE_WIDTH, usableHeight / SHAPE_HEIGHT)));
+}

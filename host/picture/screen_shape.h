@@ -41,3 +41,8 @@ Size sharpPrescale(const Rect& area);
 // The default window: the largest whole multiple of 320x240 that fits the
 // desktop's usable area, but at least 2.
 int defaultScale(int usableWidth, int usableHeight);
+
+// A scale asked for, made no larger than the largest whole multiple of
+// 320x240 that fits the desktop's usable area (but at least 1), so that no
+// part of the window lies off the screen.
+int fittingScale(int wanted, int usableWidth, int usableHeight);

@@ -17,10 +17,17 @@
 std::unique_ptr<LiveWindow> LiveWindow::open(const WindowSettings& settings, std::string& reason) {
     std::unique_ptr<LiveWindow> w(new LiveWindow);
     int scale = settings.scale;
+    SDL_Rect usable{0, 0, 2 * SHAPE_WIDTH, 2 * SHAPE_HEIGHT};
+    const bool desktopKnown = SDL_GetDisplayUsableBounds(0, &usable) == 0;
     if (scale == 0) {
-        SDL_Rect usable{0, 0, 2 * SHAPE_WIDTH, 2 * SHAPE_HEIGHT};
-        SDL_GetDisplayUsableBounds(0, &usable);
         scale = defaultScale(usable.w, usable.h);
+    } else if (desktopKnown && fittingScale(scale, usable.w, usable.h) < scale) {
+        const int fits = fittingScale(scale, usable.w, usable.h);
+        std::fprintf(stderr,
+                     "show: --scale %d makes a %dx%d window, larger than the desktop's %dx%d; "
+                     "scale %d instead\n",
+                     scale, SHAPE_WIDTH * scale, SHAPE_HEIGHT * scale, usable.w, usable.h, fits);
+        scale = fits;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) {

@@ -12,7 +12,7 @@ WERROR     := $(if $(CI),ON,OFF)
 # libgl1-mesa-dri: Mesa's software OpenGL, so the window tests run the CRT shader under Xvfb.
 PACKAGES := cmake ninja-build pkg-config g++ make libsdl2-dev libadplug-dev librtmidi-dev \
             libpng-dev libgtest-dev libbenchmark-dev libfluidsynth-dev fluid-soundfont-gm \
-            xvfb xauth xdotool ffmpeg time man-db \
+            xvfb xauth xdotool ffmpeg time man-db lintian \
             tesseract-ocr tesseract-ocr-eng libgl1 libglx-mesa0 libgl1-mesa-dri
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)

@@ -8,8 +8,10 @@
 #include "tests/support/x_display.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <csignal>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -103,6 +105,70 @@ TEST_F(LiveShowWindow, ClosingTheWindowEndsTheShowInOrderWithZero) {
         told += line.rfind("show: ", 0) == 0;
     }
     EXPECT_LE(told, 2) << out;
+}
+
+// The desktop entry's StartupWMClass, read as a desktop reads it.
+std::string startupWmClass() {
+    std::ifstream entry(std::string(SOURCE_DIR) + "/dist/folded-realm.desktop");
+    const std::string key = "StartupWMClass=";
+    for (std::string line; std::getline(entry, line);) {
+        if (line.rfind(key, 0) == 0) {
+            return line.substr(key.size());
+        }
+    }
+    return {};
+}
+
+TEST_F(LiveShowWindow, TheWindowNamesItsDesktopEntryAndShowsItsIcon) {
+    auto child = start({"--no-midi-device"});
+    const Window w = waitForPicture(*child);
+    ASSERT_NE(w, 0u) << child->output();
+
+    // WM_CLASS is the class the desktop entry names, so task bars tie the two.
+    XClassHint hint{};
+    ASSERT_NE(XGetClassHint(client_->display(), w, &hint), 0);
+    const std::string name = hint.res_name ? hint.res_name : "";
+    const std::string windowClass = hint.res_class ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    EXPECT_FALSE(startupWmClass().empty()) << "the desktop entry has no StartupWMClass";
+    EXPECT_EQ(windowClass, startupWmClass());
+    EXPECT_EQ(name, startupWmClass());
+
+    // _NET_WM_ICON holds the entry's own picture: its size, then its pixels.
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    const std::string iconFile = std::string(SOURCE_DIR) + "/dist/folded-realm.png";
+    ASSERT_NE(png_image_begin_read_from_file(&png, iconFile.c_str()), 0);
+    png.format = PNG_FORMAT_ARGB;
+    std::vector<uint8_t> argb(PNG_IMAGE_SIZE(png));
+    ASSERT_NE(png_image_finish_read(&png, nullptr, argb.data(), 0, nullptr), 0);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom icon = XInternAtom(client_->display(), "_NET_WM_ICON", False);
+    ASSERT_EQ(XGetWindowProperty(client_->display(), w, icon, 0, 1 << 20, False, AnyPropertyType,
+                                 &type, &format, &items, &after, &data),
+              Success);
+    ASSERT_NE(data, nullptr) << "no _NET_WM_ICON";
+    const auto* values = reinterpret_cast<const unsigned long*>(data); // 32 bits in each long
+    ASSERT_GE(items, 2u);
+    EXPECT_EQ(values[0], png.width);
+    EXPECT_EQ(values[1], png.height);
+    ASSERT_EQ(items, 2 + std::size_t(png.width) * png.height);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < std::size_t(png.width) * png.height; ++i) {
+        const uint8_t* p = &argb[i * 4];
+        const unsigned long pixel =
+            (unsigned long)p[0] << 24 | (unsigned long)p[1] << 16 | p[2] << 8 | p[3];
+        differing += (values[2 + i] & 0xFFFFFFFF) != pixel;
+    }
+    XFree(data);
+    EXPECT_EQ(differing, 0u);
+
+    client_->pressAndRelease(w, XK_Escape);
+    EXPECT_EQ(child->wait(20s), std::optional<int>(0)) << child->output();
 }
 
 TEST_F(LiveShowWindow, AScaleTooLargeForTheDesktopIsTheLargestThatFitsWithOneLine) {

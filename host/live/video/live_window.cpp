@@ -5,6 +5,7 @@
 #include "host/live/video/gpu_presenter.h"
 #include "host/live/video/graphics_driver_calls.h"
 #include "host/live/video/surface_presenter.h"
+#include "host/live/video/window_icon.h"
 #include "host/live/video/x11_geometry.h"
 #include "host/picture/screen_shape.h"
 
@@ -40,6 +41,7 @@ std::unique_ptr<LiveWindow> LiveWindow::open(const WindowSettings& settings, std
         return nullptr;
     }
     SDL_SetWindowMinimumSize(w->window_, SHAPE_WIDTH, SHAPE_HEIGHT);
+    setWindowIcon(w->window_);
 
     w->look_ = settings.look;
     if (!w->choosePresenter(reason)) {

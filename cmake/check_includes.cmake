@@ -2,9 +2,12 @@
 # cmake -DFOLDER=name -DSEES="a;b;c/file.h" -DFILES="f1;f2" -P check_includes.cmake
 #
 # Fails when one of FILES includes a header of the project that FOLDER may
-# not see. SEES names folders (every header in them may be included) and
-# single headers; a folder always sees itself. Only includes of the form
-# "folder/..." are looked at, so system and library headers pass.
+# not see. SEES names folders (every header right in them may be included)
+# and single headers; a folder always sees itself. A header's folder is the
+# path it is included by, less its file name ("host/capture/writers" for
+# "host/capture/writers/wav_writer.h"), so a folder's subfolders are folders
+# of their own. Only includes of the project's folders are looked at, so
+# system and library headers pass.
 cmake_minimum_required(VERSION 3.25)
 set(known platform clock raster warp text music scenes show host tools tests bench fuzz)
 set(wrong "")
@@ -15,11 +18,12 @@ foreach(file IN LISTS FILES)
             continue()
         endif()
         set(header "${CMAKE_MATCH_1}")
-        set(folder "${CMAKE_MATCH_2}")
-        if(NOT folder IN_LIST known OR folder STREQUAL FOLDER)
+        set(top "${CMAKE_MATCH_2}")
+        if(NOT top IN_LIST known)
             continue()
         endif()
-        if(folder IN_LIST SEES OR header IN_LIST SEES)
+        get_filename_component(folder "${header}" DIRECTORY)
+        if(folder STREQUAL FOLDER OR folder IN_LIST SEES OR header IN_LIST SEES)
             continue()
         endif()
         string(APPEND wrong "  ${file}: ${header}\n")

@@ -4,9 +4,9 @@
 # the library does not link, so a new cycle between folders fails the build.
 set(SHOW_LAYER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/check_includes.cmake)
 
-# Makes target wait for a check that every file of folder (and its
-# subfolders) includes only its own headers, the folders of the layers it
-# links, and the single headers named.
+# Makes target wait for a check that every file right in folder includes
+# only its own headers, the folders of the layers it links, and the single
+# headers named. A subfolder is a layer of its own.
 #   layer_include_check(TARGET target FOLDER folder LINKS layers... HEADERS headers...)
 function(layer_include_check)
     cmake_parse_arguments(PARSE_ARGV 0 CHECK "" "TARGET;FOLDER" "LINKS;HEADERS")
@@ -18,7 +18,7 @@ function(layer_include_check)
     list(REMOVE_DUPLICATES sees)
     set_property(GLOBAL PROPERTY SHOW_LAYER_SEES_${CHECK_TARGET} ${CHECK_FOLDER} ${sees})
 
-    file(GLOB_RECURSE files CONFIGURE_DEPENDS
+    file(GLOB files CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/${CHECK_FOLDER}/*.cpp ${CMAKE_SOURCE_DIR}/${CHECK_FOLDER}/*.h)
     string(REPLACE "/" "_" name ${CHECK_FOLDER})
     set(stamp ${CMAKE_BINARY_DIR}/layering/${name}.ok)

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+namespace host {
+
 namespace {
 
 std::string sdlVersion() {
@@ -36,9 +38,11 @@ std::string versionText() {
     // built against, which the package's dependency pins.
     text += "  AdPlug " SHOW_ADPLUG_VERSION " (its Nuked OPL3 emulator, CNemuopl)\n";
     text += std::string("  FluidSynth ") + fluid_version_str() +
-            " (the built-in synthesizer; default SoundFont " + DEFAULT_SOUNDFONT + ")\n";
+            " (the built-in synthesizer; default SoundFont " + sound::DEFAULT_SOUNDFONT + ")\n";
     text += "  ffmpeg for --video: run as a separate program when asked for\n";
     text += "License GPL-2.0-or-later: this is free software; you may change and share it.\n"
             "There is NO WARRANTY, to the extent permitted by law.\n";
     return text;
 }
+
+} // namespace host

@@ -5,4 +5,8 @@
 
 #include <string>
 
+namespace host {
+
 std::string versionText();
+
+} // namespace host

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What a host may use of the show: the entry, the reset, the exit codes, the
-// font's file name, the title, the timer divisor, the length of a show
-// without keys and the F-numbers its notes sound at.
+// font's file name, the title, the timer divisor and the length of a show
+// without keys.
 #pragma once
 
 #include <cstdint>
@@ -20,18 +20,6 @@ extern const char* const SHOW_TITLE;
 constexpr uint16_t SHOW_TIMER_DIVISOR = 19886;
 // Frames of the whole show when no key is pressed.
 constexpr uint32_t SHOW_FRAMES_WITHOUT_KEYS = 3387;
-
-// The FM chip's F-numbers of the twelve semitones, C sharp to C, in every
-// block: the note SHOW_FNUMBER_FIRST_NOTE (MIDI numbering) is entry 0 in
-// block 0, each block an octave up (the built-in synthesizer is tuned by
-// them).
-extern const uint16_t SHOW_FNUMBER_TABLE[12];
-constexpr int SHOW_FNUMBER_FIRST_NOTE = 13;
-
-// Scenes begun so far in this run (0 during start-up, 6 once the greetings
-// begin). Nothing in the show reads it; a tool watching a run in virtual
-// time learns from it where each scene starts.
-extern uint8_t scenesBegun;
 
 // Runs the whole show on the installed machine; returns the exit code.
 int showMain();

@@ -15,7 +15,6 @@
 #include "warp/warp_grid.h"
 
 void resetShow() {
-    scenesBegun = 0;
     resetStartUp();
     resetFontState();
     resetFrameClock();

@@ -3,6 +3,7 @@
 // not write, a disk that fills up while it writes, the stop signals. The
 // real program each time; it ends with its own code, says why in one line,
 // and leaves no file under its own name nor a temporary behind.
+#include "host/app/exit_codes.h"
 #include "host/app/options.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -21,6 +22,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+using namespace host;
 
 namespace fs = std::filesystem;
 
@@ -124,7 +127,7 @@ TEST(CaptureFaults, AFolderItMayNotWriteIsOneLineAndExit73) {
             }
         },
         false, binary);
-    ASSERT_EQ(show.wait(60s), std::optional<int>(EXIT_OUTPUT_FAILED)) << show.output();
+    ASSERT_EQ(show.wait(60s), std::optional<int>(app::EXIT_OUTPUT_FAILED)) << show.output();
     EXPECT_EQ(show.output(),
               "show: cannot create " + (out / "frames.raw").string() + ": Permission denied\n");
     EXPECT_TRUE(entries(out).empty());
@@ -142,7 +145,7 @@ TEST(CaptureFaults, ADiskFillingUpMidCaptureIsOneLineExit73AndLeavesNothing) {
             const rlimit limit{ROOM, ROOM};
             setrlimit(RLIMIT_FSIZE, &limit);
         });
-        ASSERT_EQ(show.wait(120s), std::optional<int>(EXIT_OUTPUT_FAILED)) << show.output();
+        ASSERT_EQ(show.wait(120s), std::optional<int>(app::EXIT_OUTPUT_FAILED)) << show.output();
         EXPECT_EQ(show.output(),
                   "show: cannot write " + (limited / "frames.raw").string() + ": File too large\n");
         EXPECT_TRUE(entries(limited).empty());
@@ -155,7 +158,7 @@ TEST(CaptureFaults, ADiskFillingUpMidCaptureIsOneLineExit73AndLeavesNothing) {
     SCOPED_TRACE("a full disk");
     const fs::path tiny = folder.dir.path() / "tiny";
     CaptureProcess show(folder.dir.path(), tiny, [] {});
-    ASSERT_EQ(show.wait(120s), std::optional<int>(EXIT_OUTPUT_FAILED)) << show.output();
+    ASSERT_EQ(show.wait(120s), std::optional<int>(app::EXIT_OUTPUT_FAILED)) << show.output();
     const std::string out = show.output();
     EXPECT_TRUE(oneLine(out)) << out;
     EXPECT_EQ(out.rfind("show: cannot write " + tiny.string() + "/", 0), 0u) << out;

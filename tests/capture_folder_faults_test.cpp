@@ -4,6 +4,7 @@
 // of a capture's names, a capture folder moved while the run writes, and a
 // video that fails. The real program each time; it ends with its own code,
 // says why in one line, and the folder holds exactly one run's files.
+#include "host/app/exit_codes.h"
 #include "host/app/options.h"
 #include "show/show.h"
 #include "tests/support/capture_in_progress.h"
@@ -20,6 +21,8 @@
 #include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
+
+using namespace host;
 
 namespace fs = std::filesystem;
 
@@ -250,7 +253,7 @@ TEST(CaptureFolderFaults, AFolderAtACapturesNameStopsItBeforeAnythingIsReplaced)
         // Even a run that would write no file of that name: the folder
         // would not hold one run's set.
         auto show = scratch.start({"--capture", "out", "--no-audio", "--keys", "5:01"});
-        ASSERT_EQ(show->wait(60s), std::optional<int>(EXIT_OUTPUT_FAILED)) << show->output();
+        ASSERT_EQ(show->wait(60s), std::optional<int>(app::EXIT_OUTPUT_FAILED)) << show->output();
         EXPECT_EQ(show->output(), "show: cannot replace out/" + planted + ": Is a directory\n");
         EXPECT_EQ(contents(out), before);
     }
@@ -266,18 +269,18 @@ TEST(CaptureFolderFaults, AVideoThatCannotBeMadeIsToldFirstAndKeepsTheOlderCaptu
         const char* line;
     };
     const std::vector<Case> cases = {
-        {"show.bogusext", EXIT_USAGE,
+        {"show.bogusext", app::EXIT_USAGE,
          "show: --video writes .mp4, .m4v, .mov or .mkv files, not \"show.bogusext\" (see show "
          "--help)\n"},
-        {"show.webm", EXIT_USAGE,
+        {"show.webm", app::EXIT_USAGE,
          "show: --video writes .mp4, .m4v, .mov or .mkv files, not \"show.webm\" (see show "
          "--help)\n"},
-        {"", EXIT_USAGE, "show: --video needs a file name (see show --help)\n"},
-        {"afolder", EXIT_OUTPUT_FAILED,
+        {"", app::EXIT_USAGE, "show: --video needs a file name (see show --help)\n"},
+        {"afolder", app::EXIT_OUTPUT_FAILED,
          "show: cannot write the video to afolder: Is a directory\n"},
-        {"afolder/", EXIT_OUTPUT_FAILED,
+        {"afolder/", app::EXIT_OUTPUT_FAILED,
          "show: cannot write the video to afolder/: Is a directory\n"},
-        {"nowhere/show.mp4", EXIT_OUTPUT_FAILED,
+        {"nowhere/show.mp4", app::EXIT_OUTPUT_FAILED,
          "show: cannot write the video into nowhere: No such file or directory\n"},
     };
     for (const Case& c : cases) {
@@ -353,7 +356,7 @@ TEST(CaptureFolderFaults, AVideoThatFailsOrIsStoppedWhileEncodingKeepsTheOlderCa
     const std::optional<int> code = show->wait(60s);
     const Contents tinyAfter = contents(tiny);
     umount(tiny.c_str());
-    ASSERT_EQ(code, std::optional<int>(EXIT_OUTPUT_FAILED)) << show->output();
+    ASSERT_EQ(code, std::optional<int>(app::EXIT_OUTPUT_FAILED)) << show->output();
     const std::string line = show->output();
     EXPECT_TRUE(oneLine(line)) << line;
     EXPECT_EQ(line.rfind("show: ffmpeg could not make tiny/show.mp4: ", 0), 0u) << line;

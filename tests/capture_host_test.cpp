@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The capture host around a stand-in show whose every frame, register write
 // and MIDI byte is known, so each file can be checked exactly.
+#include "host/app/exit_codes.h"
 #include "host/capture/capture_host.h"
-#include "host/capture/virtual_time.h"
 #include "host/sound/fm_chip.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/stand_in_show.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tick_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace host;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,16 +29,16 @@ class CaptureHost : public ::testing::Test {
     // Runs the stand-in for frames frames into folder name, with --keys text.
     int capture(uint32_t frames, const std::string& name = "out", const std::string& keys = "",
                 bool noAudio = false, bool png = false) {
-        Options options;
+        app::Options options;
         options.captureDir = (dir.path() / name).string();
         fs::create_directories(options.captureDir);
         if (!keys.empty()) {
             std::string error;
-            EXPECT_TRUE(parseKeyScript(keys, options.keys, error)) << error;
+            EXPECT_TRUE(app::parseKeyScript(keys, options.keys, error)) << error;
         }
         options.noAudio = noAudio;
         options.png = png;
-        return runCapture(options, [frames] { return stand_in::show(frames); });
+        return capture::runCapture(options, [frames] { return stand_in::show(frames); });
     }
 
     std::vector<uint8_t> file(const std::string& name, const std::string& folder = "out") {
@@ -116,7 +119,7 @@ TEST_F(CaptureHost, AudioIsTheChipWithEachWriteAtTheFirstSampleOfItsTick) {
     EXPECT_EQ(wav.dataSize, bytes.size() - 44);
 
     // The same writes rendered by hand at their ticks' samples, in other slices.
-    FmChip chip;
+    sound::FmChip chip;
     std::vector<int16_t> expected(2 * tickSample(ticks + 1, 48000));
     uint64_t at = 0;
     for (const OplWriteAt& w : stand_in::oplWrites()) {
@@ -244,15 +247,15 @@ TEST_F(CaptureHost, PngsAreIndexedWithTheFramesOwnPalette) {
 TEST_F(CaptureHost, MissingOrNonFolderOutputFailsBeforeTheShowRuns) {
     dir.write("plain-file", {1, 2, 3});
     for (const fs::path& target : {dir.path() / "missing", dir.path() / "plain-file"}) {
-        Options options;
+        app::Options options;
         options.captureDir = target.string();
         bool ran = false;
-        EXPECT_EQ(runCapture(options,
-                             [&] {
-                                 ran = true;
-                                 return 0;
-                             }),
-                  EXIT_OUTPUT_FAILED)
+        EXPECT_EQ(capture::runCapture(options,
+                                      [&] {
+                                          ran = true;
+                                          return 0;
+                                      }),
+                  app::EXIT_OUTPUT_FAILED)
             << target;
         EXPECT_FALSE(ran);
     }
@@ -273,10 +276,10 @@ TEST_F(CaptureHost, UnwritableFolderFailsBeforeTheShowRuns) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
             _exit(100);
         }
-        Options options;
+        app::Options options;
         options.captureDir = (dir.path() / "locked").string();
         bool ran = false;
-        const int code = runCapture(options, [&] {
+        const int code = capture::runCapture(options, [&] {
             ran = true;
             return stand_in::show(3);
         });
@@ -285,7 +288,7 @@ TEST_F(CaptureHost, UnwritableFolderFailsBeforeTheShowRuns) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), EXIT_OUTPUT_FAILED);
+    EXPECT_EQ(WEXITSTATUS(status), app::EXIT_OUTPUT_FAILED);
     EXPECT_TRUE(filesIn(dir.path() / "locked").empty());
 }
 
@@ -299,22 +302,22 @@ TEST_F(CaptureHost, OutputFailingMidRunEndsItAndLeavesNoFiles) {
     if (child == 0) {
         const rlimit limit{1 << 20, 1 << 20};
         setrlimit(RLIMIT_FSIZE, &limit);
-        Options options;
+        app::Options options;
         options.captureDir = (dir.path() / "out").string();
-        _exit(runCapture(options, [] { return stand_in::show(200); }));
+        _exit(capture::runCapture(options, [] { return stand_in::show(200); }));
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), EXIT_OUTPUT_FAILED);
+    EXPECT_EQ(WEXITSTATUS(status), app::EXIT_OUTPUT_FAILED);
     EXPECT_EQ(filesIn(dir.path() / "out"), std::vector<std::string>{"earlier"});
 }
 
 TEST_F(CaptureHost, StopSignalEndsTheRunWithoutFilesAndPutsTheHandlerBack) {
     fs::create_directories(dir.path() / "out");
-    Options options;
+    app::Options options;
     options.captureDir = (dir.path() / "out").string();
-    const int code = runCapture(options, [] {
+    const int code = capture::runCapture(options, [] {
         std::raise(SIGTERM); // noted, and acted on at the next tick
         return stand_in::show(10);
     });

@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The real show through the capture host, and the capture as a user runs it
 // from the command line.
+#include "host/app/exit_codes.h"
 #include "host/capture/capture_host.h"
+#include "host/capture/video/ffmpeg_process.h"
 #include "host/capture/video/video_encoder.h"
-#include "host/capture/virtual_time.h"
 #include "show/show.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/run_show.h"
 #include "tests/support/stand_in_show.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tick_samples.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <sys/wait.h>
+
+using namespace host;
 
 namespace fs = std::filesystem;
 
@@ -29,15 +33,15 @@ void copyFont(const TempDir& dir) {
 
 CaptureJson captureOfShow(const TempDir& dir, const std::string& folder, const std::string& keys,
                           bool noAudio, int& exitCode) {
-    Options options;
+    app::Options options;
     options.captureDir = (dir.path() / folder).string();
     fs::create_directories(options.captureDir);
     std::string error;
     if (!keys.empty()) {
-        EXPECT_TRUE(parseKeyScript(keys, options.keys, error)) << error;
+        EXPECT_TRUE(app::parseKeyScript(keys, options.keys, error)) << error;
     }
     options.noAudio = noAudio;
-    exitCode = runCapture(options, showMain);
+    exitCode = capture::runCapture(options, showMain);
     const std::vector<uint8_t> text = readBytes(dir.path() / folder / "capture.json");
     return parseCaptureJson(std::string(text.begin(), text.end()));
 }
@@ -94,10 +98,10 @@ TEST(CaptureShow, TwoRunsOfTheShowAreByteIdentical) {
 
 TEST(CaptureShow, WithoutTheFontTheCaptureCarriesTheShowsExitCodeAndWritesNothing) {
     TempDir dir;
-    Options options;
+    app::Options options;
     options.captureDir = (dir.path() / "out").string();
     fs::create_directories(options.captureDir);
-    EXPECT_EQ(runCapture(options, showMain), EXIT_NO_FONT);
+    EXPECT_EQ(capture::runCapture(options, showMain), EXIT_NO_FONT);
     EXPECT_TRUE(fs::is_empty(options.captureDir));
 }
 
@@ -107,7 +111,7 @@ TEST(CaptureCommandLine, BadKeyScriptIsAUsageErrorNamingTheItem) {
     fs::create_directories(dir.path() / "out");
     for (const char* keys : {"5:zz", "5", "x:01", "5:100", "1:01,,2:02", "-1:01"}) {
         const ShowRun r = runShow(std::string("--capture out --keys '") + keys + "'");
-        EXPECT_EQ(r.status, EXIT_USAGE) << keys;
+        EXPECT_EQ(r.status, app::EXIT_USAGE) << keys;
         EXPECT_TRUE(contains(r.output, "--keys")) << r.output;
     }
     const ShowRun r = runShow("--capture out --keys 10:39,5:zz,20:01");
@@ -119,11 +123,11 @@ TEST(CaptureCommandLine, UnwritableOutputExitsWithItsOwnCodeAndSaysWhy) {
     TempDir dir;
     copyFont(dir);
     const ShowRun missing = runShow("--capture missing");
-    EXPECT_EQ(missing.status, EXIT_OUTPUT_FAILED);
+    EXPECT_EQ(missing.status, app::EXIT_OUTPUT_FAILED);
     EXPECT_TRUE(contains(missing.output, "missing: No such file or directory")) << missing.output;
     dir.write("file", {0});
     const ShowRun file = runShow("--capture file");
-    EXPECT_EQ(file.status, EXIT_OUTPUT_FAILED);
+    EXPECT_EQ(file.status, app::EXIT_OUTPUT_FAILED);
     EXPECT_TRUE(contains(file.output, "Not a directory")) << file.output;
 }
 
@@ -132,14 +136,15 @@ TEST(CaptureCommandLine, VideoWithoutFfmpegFailsBeforeAnyWork) {
     copyFont(dir);
     fs::create_directories(dir.path() / "out");
     const ShowRun r = runShow("--capture out --video show.mp4", "PATH=/nonexistent");
-    EXPECT_EQ(r.status, EXIT_OUTPUT_FAILED);
+    EXPECT_EQ(r.status, app::EXIT_OUTPUT_FAILED);
     EXPECT_TRUE(contains(r.output, "ffmpeg")) << r.output;
     EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
     EXPECT_FALSE(fs::exists(dir.path() / "show.mp4"));
 }
 
 TEST(CaptureVideo, IsThirtyFramesASecondAt320NBy240NWithTheSound) {
-    if (VideoEncoder::findOnPath("ffmpeg").empty() || VideoEncoder::findOnPath("ffprobe").empty()) {
+    if (capture::FfmpegProcess::findOnPath("ffmpeg").empty() ||
+        capture::FfmpegProcess::findOnPath("ffprobe").empty()) {
         GTEST_SKIP() << "ffmpeg is not installed";
     }
     const struct {
@@ -151,12 +156,13 @@ TEST(CaptureVideo, IsThirtyFramesASecondAt320NBy240NWithTheSound) {
         SCOPED_TRACE(c.size);
         TempDir dir;
         fs::create_directories(dir.path() / "out");
-        Options options;
+        app::Options options;
         options.captureDir = (dir.path() / "out").string();
         options.videoFile = (dir.path() / "show.mp4").string();
         options.videoScale = c.scale;
         options.videoCrf = c.crf;
-        ASSERT_EQ(runCapture(options, [] { return stand_in::show(12); }), stand_in::EXIT_CODE);
+        ASSERT_EQ(capture::runCapture(options, [] { return stand_in::show(12); }),
+                  stand_in::EXIT_CODE);
         const std::string probe = "ffprobe -v error -count_frames -show_entries "
                                   "stream=codec_name,width,height,r_frame_rate,nb_read_frames,"
                                   "sample_rate,channels -of compact " +
@@ -170,7 +176,7 @@ TEST(CaptureVideo, IsThirtyFramesASecondAt320NBy240NWithTheSound) {
         }
         pclose(pipe);
         // 24 ticks and one more: 19,998 samples, 12.5 video frames, so 13.
-        const uint64_t videoFrames = VideoEncoder::videoFrames(tickSample(25, 48000));
+        const uint64_t videoFrames = capture::VideoEncoder::videoFrames(tickSample(25, 48000));
         EXPECT_EQ(videoFrames, 13u);
         EXPECT_TRUE(contains(
             streams, std::string("codec_name=h264|") + c.size +
@@ -215,7 +221,7 @@ double middleRowsOverEdgeRows(const fs::path& video, int frame) {
 } // namespace
 
 TEST(CaptureVideo, WithCrtHasTheScanlinesOfTheLiveLook) {
-    if (VideoEncoder::findOnPath("ffmpeg").empty()) {
+    if (capture::FfmpegProcess::findOnPath("ffmpeg").empty()) {
         GTEST_SKIP() << "ffmpeg is not installed";
     }
     TempDir dir;
@@ -223,12 +229,13 @@ TEST(CaptureVideo, WithCrtHasTheScanlinesOfTheLiveLook) {
     for (bool crt : {false, true}) {
         const fs::path out = dir.path() / (crt ? "crt" : "plain");
         fs::create_directories(out);
-        Options options;
+        app::Options options;
         options.captureDir = out.string();
         options.videoFile = (out / "show.mp4").string();
         options.noAudio = true;
         options.crt = crt;
-        ASSERT_EQ(runCapture(options, [] { return stand_in::show(12); }), stand_in::EXIT_CODE);
+        ASSERT_EQ(capture::runCapture(options, [] { return stand_in::show(12); }),
+                  stand_in::EXIT_CODE);
         ratio[crt] = middleRowsOverEdgeRows(out / "show.mp4", 11);
     }
     EXPECT_NEAR(ratio[0], 1.0, 0.03);

@@ -4,14 +4,16 @@
 // (within the synthesizer's block); and midi.mid leaves no note hanging.
 #include "clock/frame_clock.h"
 #include "host/capture/capture_host.h"
+#include "host/capture/video/ffmpeg_process.h"
 #include "host/capture/video/video_encoder.h"
-#include "host/capture/virtual_time.h"
+#include "host/sound/midi/midi_cutter.h"
 #include "host/sound/midi_synth.h"
 #include "platform/pc.h"
 #include "show/show.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/stand_in_steps.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tick_samples.h"
 #include "tools/songmix/loudness.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+
+using namespace host;
 
 namespace fs = std::filesystem;
 
@@ -90,13 +94,14 @@ constexpr int ONSET_LEVEL = 64;
 // reaches the synthesizer at the very first sample.
 int64_t pianoAttackFrames() {
     std::string reason;
-    auto synth = MidiSynth::open(DEFAULT_SOUNDFONT, AUDIO_RATE_HZ, reason);
+    auto synth = sound::MidiSynth::open(sound::DEFAULT_SOUNDFONT, AUDIO_RATE_HZ, reason);
     EXPECT_TRUE(synth) << reason;
     if (!synth) {
         return 0;
     }
+    sound::MidiCutter cutter(*synth);
     for (uint8_t b : {0xC0, 0x00, 0x90, int(NOTE), 0x7F}) {
-        synth->midiByte(b);
+        cutter.midiByte(b);
     }
     std::vector<int16_t> out(2 * 4096);
     synth->render(out.data(), 4096);
@@ -107,11 +112,11 @@ int64_t pianoAttackFrames() {
 
 TEST(CaptureSound, MidiWavsNotesStartWithinABlockOfTheFmKeyOnsInOplVgm) {
     TempDir dir;
-    Options options;
+    app::Options options;
     options.captureDir = (dir.path() / "out").string();
-    options.sound = Sound::Both;
+    options.sound = app::Sound::Both;
     fs::create_directories(options.captureDir);
-    ASSERT_EQ(runCapture(options, notesShow), 0);
+    ASSERT_EQ(capture::runCapture(options, notesShow), 0);
     const fs::path out = options.captureDir;
 
     const WavFile fm = parseWav(readBytes(out / "audio.wav"));
@@ -147,7 +152,7 @@ TEST(CaptureSound, MidiWavsNotesStartWithinABlockOfTheFmKeyOnsInOplVgm) {
             << "quiet before the note";
         const int64_t late = onsetFrom(midi.samples, keyOn, ONSET_LEVEL) - int64_t(keyOn) - attack;
         EXPECT_GE(late, 0);
-        EXPECT_LT(late, int64_t{MidiSynth::BLOCK_FRAMES});
+        EXPECT_LT(late, int64_t{sound::MidiSynth::BLOCK_FRAMES});
         latest = std::max(latest, late);
     }
     std::printf("midi.wav's onsets: at most %lld samples after opl.vgm's key-ons "
@@ -158,11 +163,11 @@ TEST(CaptureSound, MidiWavsNotesStartWithinABlockOfTheFmKeyOnsInOplVgm) {
 TEST(CaptureSound, TheWholeShowsMidiMidLeavesNoNoteHanging) {
     TempDir dir;
     fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
-    Options options;
+    app::Options options;
     options.captureDir = (dir.path() / "out").string();
     options.noAudio = true;
     fs::create_directories(options.captureDir);
-    ASSERT_EQ(runCapture(options, showMain), 0);
+    ASSERT_EQ(capture::runCapture(options, showMain), 0);
     const MidiFile file = parseMidi(readBytes(fs::path(options.captureDir) / "midi.mid"));
     std::map<std::pair<int, int>, int> sounding;
     uint64_t lastNoteOn = 0;
@@ -193,19 +198,20 @@ TEST(CaptureSound, TheWholeShowsMidiMidLeavesNoNoteHanging) {
 }
 
 TEST(CaptureSound, TheVideoCarriesWhatSoundNames) {
-    if (VideoEncoder::findOnPath("ffmpeg").empty() || VideoEncoder::findOnPath("ffprobe").empty()) {
+    if (capture::FfmpegProcess::findOnPath("ffmpeg").empty() ||
+        capture::FfmpegProcess::findOnPath("ffprobe").empty()) {
         GTEST_SKIP() << "ffmpeg is not installed";
     }
-    for (Sound sound : {Sound::Midi, Sound::Both}) {
-        SCOPED_TRACE(sound == Sound::Midi ? "midi" : "both");
+    for (app::Sound sound : {app::Sound::Midi, app::Sound::Both}) {
+        SCOPED_TRACE(sound == app::Sound::Midi ? "midi" : "both");
         TempDir dir;
-        Options options;
+        app::Options options;
         options.captureDir = (dir.path() / "out").string();
         options.videoFile = (dir.path() / "show.mp4").string();
         options.sound = sound;
         fs::create_directories(options.captureDir);
         framesToRun = 30; // a second: the first note
-        const int code = runCapture(options, notesShow);
+        const int code = capture::runCapture(options, notesShow);
         framesToRun = FRAMES;
         ASSERT_EQ(code, 0);
         // audio.wav is the FM chip's, whatever is heard; midi.wav beside it.
@@ -244,7 +250,7 @@ TEST(CaptureSound, TheVideoCarriesWhatSoundNames) {
         const double toFm = distance([&](std::size_t i) { return double(fm.samples[i]); });
         const double toMix = distance(
             [&](std::size_t i) { return (double(fm.samples[i]) + midi.samples[i]) * 0.707; });
-        if (sound == Sound::Midi) {
+        if (sound == app::Sound::Midi) {
             EXPECT_LT(toMidi * 4, toFm);
         } else {
             EXPECT_LT(toMix * 4, toFm);
@@ -256,11 +262,11 @@ TEST(CaptureSound, TheVideoCarriesWhatSoundNames) {
 TEST(CaptureSound, TheWholeShowsMidiPartIsAsLoudAsItsFmChipWithinOneLu) {
     TempDir dir;
     fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
-    Options options;
+    app::Options options;
     options.captureDir = (dir.path() / "out").string();
-    options.sound = Sound::Both;
+    options.sound = app::Sound::Both;
     fs::create_directories(options.captureDir);
-    ASSERT_EQ(runCapture(options, showMain), 0);
+    ASSERT_EQ(capture::runCapture(options, showMain), 0);
     const WavFile fm = parseWav(readBytes(fs::path(options.captureDir) / "audio.wav"));
     const WavFile midi = parseWav(readBytes(fs::path(options.captureDir) / "midi.wav"));
     const double fmLufs = songmix::integratedLoudness(fm.samples, 0, fm.samples.size() / 2);

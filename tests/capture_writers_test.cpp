@@ -4,34 +4,36 @@
 // sampling.
 #include "host/capture/spsc_ring.h"
 #include "host/capture/video/video_encoder.h"
-#include "host/capture/virtual_time.h"
 #include "host/capture/writers/midi_file_writer.h"
 #include "host/capture/writers/vgm_writer.h"
 #include "host/files/atomic_file.h"
 #include "host/files/output_error.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tick_samples.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+using namespace host;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-struct TimedByte {
+struct TimedMessage {
     uint64_t tick;
-    uint8_t byte;
+    Bytes bytes;
 };
 
-std::vector<MidiEvent> midiOf(const std::vector<TimedByte>& stream, uint64_t ticks) {
+std::vector<MidiEvent> midiOf(const std::vector<TimedMessage>& messages, uint64_t ticks) {
     TempDir dir;
-    const OutputFolder folder(dir.path(), "write to");
-    MidiFileWriter writer(folder);
-    for (const TimedByte& b : stream) {
-        writer.byte(b.tick, b.byte);
+    const files::OutputFolder folder(dir.path(), "write to");
+    capture::MidiFileWriter writer(folder);
+    for (const TimedMessage& m : messages) {
+        writer.message(m.tick, m.bytes);
     }
     writer.close(ticks);
     writer.publish();
@@ -44,73 +46,63 @@ std::vector<MidiEvent> midiOf(const std::vector<TimedByte>& stream, uint64_t tic
 
 } // namespace
 
-TEST(MidiFileWriter, CutsTheByteStreamIntoWholeMessages) {
+TEST(MidiFileWriter, StoresEachMessageAtItsTickAndLeavesOutWhatAFileCannotHold) {
     struct Case {
         const char* what;
-        std::vector<TimedByte> stream;
+        std::vector<TimedMessage> messages;
         std::vector<MidiEvent> events;
     };
     const std::vector<Case> cases = {
         {"note-off then note-on, as the show sends them",
-         {{4, 0x80}, {4, 0x3C}, {4, 0x7F}, {4, 0x90}, {4, 0x40}, {4, 0x7F}},
+         {{4, {0x80, 0x3C, 0x7F}}, {4, {0x90, 0x40, 0x7F}}},
          {{4, Bytes{0x80, 0x3C, 0x7F}}, {4, Bytes{0x90, 0x40, 0x7F}}}},
-        {"program change has one data byte",
-         {{0, 0xC3}, {0, 0x10}, {2, 0xD3}, {2, 0x20}},
+        {"program change and channel pressure have one data byte",
+         {{0, {0xC3, 0x10}}, {2, {0xD3, 0x20}}},
          {{0, Bytes{0xC3, 0x10}}, {2, Bytes{0xD3, 0x20}}}},
-        {"System Reset is left out, at any place",
-         {{0, 0xFF}, {1, 0x90}, {1, 0xFF}, {1, 0x3C}, {1, 0x7F}, {9, 0xFF}},
+        {"System Reset and the other real-time messages are left out",
+         {{0, {0xFF}}, {1, {0xF8}}, {1, {0x90, 0x3C, 0x7F}}, {9, {0xFF}}},
          {{1, Bytes{0x90, 0x3C, 0x7F}}}},
-        {"a message split over ticks is timed by its last byte",
-         {{1, 0xB0}, {1, 0x07}, {3, 0x64}},
+        {"system common messages are left out",
+         {{1, {0xF2, 0x01, 0x02}}, {1, {0xF6}}, {3, {0xB0, 0x07, 0x64}}},
          {{3, Bytes{0xB0, 0x07, 0x64}}}},
-        {"running status is spelled out",
-         {{2, 0x91}, {2, 0x30}, {2, 0x7F}, {5, 0x31}, {5, 0x7F}},
-         {{2, Bytes{0x91, 0x30, 0x7F}}, {5, Bytes{0x91, 0x31, 0x7F}}}},
-        {"real-time bytes inside a message are dropped",
-         {{0, 0x90}, {0, 0xF8}, {0, 0x3C}, {0, 0xFE}, {0, 0x7F}},
-         {{0, Bytes{0x90, 0x3C, 0x7F}}}},
-        {"system common cancels running status and is dropped with its data",
-         {{0, 0x90}, {0, 0x3C}, {0, 0x7F}, {1, 0xF2}, {1, 0x01}, {1, 0x02}, {1, 0x3D}, {1, 0x7F}},
-         {{0, Bytes{0x90, 0x3C, 0x7F}}}},
         {"SysEx keeps its bytes and its F7",
-         {{6, 0xF0}, {6, 0x7E}, {6, 0x7F}, {6, 0x09}, {6, 0x01}, {6, 0xF7}},
+         {{6, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}},
          {{6, Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}}},
-        {"stray data bytes belong to nothing",
-         {{0, 0x3C}, {0, 0x7F}, {0, 0xC0}, {0, 0x01}},
-         {{0, Bytes{0xC0, 0x01}}}},
         {"a long pause is one variable-length delta",
-         {{0, 0xC0}, {0, 0x01}, {20000, 0xC0}, {20000, 0x02}},
+         {{0, {0xC0, 0x01}}, {20000, {0xC0, 0x02}}},
          {{0, Bytes{0xC0, 0x01}}, {20000, Bytes{0xC0, 0x02}}}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(midiOf(c.stream, 30000), c.events) << c.what;
+        EXPECT_EQ(midiOf(c.messages, 30000), c.events) << c.what;
     }
 }
 
 TEST(VgmWriter, WaitsAddUpExactlyWithTheShortestCommands) {
-    // Tick n starts at floor(n x 19886 x 44100 / 1193182): 0, 734, 1469, ...
+    // The first samples of ticks 0, 0, 1, 2, 2, 1000 and 1001 at the show's
+    // 60.001 ticks a second; the stream ends where tick 1002 would begin.
     TempDir dir;
-    const OutputFolder folder(dir.path(), "write to");
-    VgmWriter vgm(folder);
-    const std::vector<uint64_t> ticks = {0, 0, 1, 2, 2, 1000, 1001};
-    for (uint64_t t : ticks) {
-        vgm.write(t, 0x20, static_cast<uint8_t>(t));
+    const files::OutputFolder folder(dir.path(), "write to");
+    capture::VgmWriter vgm(folder);
+    const std::vector<uint64_t> samples = {0, 0, 734, 1469, 1469, 734986, 735721};
+    const uint8_t values[] = {0, 0, 1, 2, 2, 0xE8, 0xE9};
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        vgm.write(samples[i], 0x20, values[i]);
     }
-    vgm.close(1001);
+    vgm.close(736456);
     vgm.publish();
     const Bytes bytes = readBytes(dir.path() / "opl.vgm");
     const VgmFile file = parseVgm(bytes);
-    ASSERT_EQ(file.writes.size(), ticks.size());
-    for (std::size_t i = 0; i < ticks.size(); ++i) {
-        EXPECT_EQ(file.writes[i].sample, tickSample(ticks[i], 44100)) << i;
+    ASSERT_EQ(file.writes.size(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(file.writes[i].sample, samples[i]) << i;
     }
-    EXPECT_EQ(file.samplesWaited, tickSample(1002, 44100));
+    EXPECT_EQ(file.samplesWaited, 736456u);
     EXPECT_EQ(file.totalSamples, file.samplesWaited);
-    // 0 -> 1: 734 samples in one 61h; 1 -> 2: 735, the one-byte 62h.
+    // 0 -> 734: one 61h; 734 -> 1469: 735, the one-byte 62h.
     const Bytes start(bytes.begin() + 0x80, bytes.begin() + 0x80 + 19);
     EXPECT_EQ(start, (Bytes{0x5A, 0x20, 0x00, 0x5A, 0x20, 0x00, 0x61, 0xDE, 0x02, 0x5A, 0x20, 0x01,
                             0x62, 0x5A, 0x20, 0x02, 0x5A, 0x20, 0x02}));
-    // Tick 2 to 1000 is 733,517 samples: eleven longest waits and 12,632.
+    // 1469 to 734,986 is 733,517 samples: eleven longest waits and 12,632.
     Bytes longWait;
     for (int i = 0; i < 11; ++i) {
         longWait.insert(longWait.end(), {0x61, 0xFF, 0xFF});
@@ -122,9 +114,9 @@ TEST(VgmWriter, WaitsAddUpExactlyWithTheShortestCommands) {
 
 TEST(AtomicFile, AppearsUnderItsNameOnlyWhenPublished) {
     TempDir dir;
-    const OutputFolder folder(dir.path(), "write to");
+    const files::OutputFolder folder(dir.path(), "write to");
     {
-        AtomicFile file(folder, "kept.bin", 8);
+        files::AtomicFile file(folder, "kept.bin", 8);
         file.write("0123456789abcdef", 16); // larger than the buffer
         file.write("xy", 2);
         file.writeAt(0, "AB", 2);
@@ -133,7 +125,7 @@ TEST(AtomicFile, AppearsUnderItsNameOnlyWhenPublished) {
         file.publish();
     }
     {
-        AtomicFile dropped(folder, "dropped.bin");
+        files::AtomicFile dropped(folder, "dropped.bin");
         dropped.write("half", 4);
     }
     std::vector<std::string> names;
@@ -149,12 +141,12 @@ TEST(AtomicFile, FailureNamesTheFileAndTheReason) {
     TempDir dir;
     // A folder removed after it was opened takes no new files.
     fs::create_directories(dir.path() / "nowhere");
-    const OutputFolder folder(dir.path() / "nowhere", "write to");
+    const files::OutputFolder folder(dir.path() / "nowhere", "write to");
     fs::remove(dir.path() / "nowhere");
     try {
-        AtomicFile file(folder, "frames.raw");
+        files::AtomicFile file(folder, "frames.raw");
         FAIL() << "created a file in a removed folder";
-    } catch (const OutputError& e) {
+    } catch (const files::OutputError& e) {
         EXPECT_EQ(std::string(e.what()), "cannot create " +
                                              (dir.path() / "nowhere" / "frames.raw").string() +
                                              ": No such file or directory");
@@ -162,7 +154,7 @@ TEST(AtomicFile, FailureNamesTheFileAndTheReason) {
 }
 
 TEST(SpscRing, EveryItemArrivesOnceInOrderAcrossThreads) {
-    SpscRing<uint64_t> ring(64);
+    capture::SpscRing<uint64_t> ring(64);
     constexpr uint64_t ITEMS = 200000;
     std::vector<uint64_t> received;
     received.reserve(ITEMS);
@@ -211,13 +203,15 @@ TEST(VideoEncoder, EachVideoFrameShowsTheCaptureFrameOnScreenAtItsTime) {
         {{0, 108468, 108470, 108472}, 54235, 3},
     };
     for (const Case& c : cases) {
-        CaptureSummary summary;
-        summary.frameTicks = c.frameTicks;
-        EXPECT_EQ(VideoEncoder::captureFrameAt(c.videoFrame, summary), c.shown)
+        capture::VideoEncoder::FrameTimes times; // in periods of the timer's clock
+        for (const uint64_t tick : c.frameTicks) {
+            times.push_back(tick * 19886);
+        }
+        EXPECT_EQ(capture::VideoEncoder::captureFrameAt(c.videoFrame, times), c.shown)
             << "video frame " << c.videoFrame;
     }
-    EXPECT_EQ(VideoEncoder::videoFrames(0), 0u);
-    EXPECT_EQ(VideoEncoder::videoFrames(1), 1u);
-    EXPECT_EQ(VideoEncoder::videoFrames(1600), 1u);
-    EXPECT_EQ(VideoEncoder::videoFrames(1601), 2u);
+    EXPECT_EQ(capture::VideoEncoder::videoFrames(0), 0u);
+    EXPECT_EQ(capture::VideoEncoder::videoFrames(1), 1u);
+    EXPECT_EQ(capture::VideoEncoder::videoFrames(1600), 1u);
+    EXPECT_EQ(capture::VideoEncoder::videoFrames(1601), 2u);
 }

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/picture/crt_look.h"
+#include "host/picture/dac_colours.h"
 #include "host/picture/screen_shape.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using namespace host;
 
 namespace {
 
@@ -19,10 +22,10 @@ struct Drawn {
 
 Drawn draw(const std::vector<uint8_t>& memory, const std::array<uint8_t, 768>& dac, int width,
            int height) {
-    CrtLook look;
+    picture::CrtLook look;
     look.resize(width, height);
     Drawn d{width, height, std::vector<uint32_t>(std::size_t(width) * height)};
-    look.render(memory.data(), dacColours(dac), d.pixels.data(), width);
+    look.render(memory.data(), picture::dacColours(dac), d.pixels.data(), width);
     return d;
 }
 
@@ -40,7 +43,7 @@ std::array<uint8_t, 768> dacWith(std::initializer_list<std::array<uint8_t, 4>> e
 
 TEST(CrtLook, FourHundredScanlinesWithDarkGapsAndTheColourAtTheirMiddles) {
     // 1,200 rows: three a scanline, the middle one on the beam.
-    const std::vector<uint8_t> memory(PICTURE_PIXELS, 1);
+    const std::vector<uint8_t> memory(picture::PICTURE_PIXELS, 1);
     const Drawn d = draw(memory, dacWith({{1, 32, 63, 16}}), 1600, 1200);
     for (int y = 0; y < 1200; y += 3) {
         for (int x : {0, 801, 1599}) {
@@ -62,8 +65,8 @@ TEST(CrtLook, FourHundredScanlinesWithDarkGapsAndTheColourAtTheirMiddles) {
 
 TEST(CrtLook, SoftAlongTheLineButNoColourLeaksFar) {
     // Left half red, right half blue: the edge at x = 160 is soft.
-    std::vector<uint8_t> memory(PICTURE_PIXELS);
-    for (int i = 0; i < PICTURE_PIXELS; ++i) {
+    std::vector<uint8_t> memory(picture::PICTURE_PIXELS);
+    for (int i = 0; i < picture::PICTURE_PIXELS; ++i) {
         memory[std::size_t(i)] = i % 320 < 160 ? 1 : 2;
     }
     const Drawn d = draw(memory, dacWith({{1, 63, 0, 0}, {2, 0, 0, 63}}), 1280, 960);
@@ -78,7 +81,7 @@ TEST(CrtLook, SoftAlongTheLineButNoColourLeaksFar) {
 }
 
 TEST(CrtLook, AnySizeFromTwiceUpIsEvenAndDarkensTheWholeAtMostALittle) {
-    const std::vector<uint8_t> memory(PICTURE_PIXELS, 1);
+    const std::vector<uint8_t> memory(picture::PICTURE_PIXELS, 1);
     for (const auto& [w, h] : {std::pair{640, 480}, std::pair{700, 525}, std::pair{1280, 960},
                                std::pair{1366, 1025}, std::pair{1600, 1200}}) {
         const Drawn d = draw(memory, dacWith({{1, 63, 63, 63}}), w, h);
@@ -106,7 +109,7 @@ TEST(CrtLook, AnySizeFromTwiceUpIsEvenAndDarkensTheWholeAtMostALittle) {
 TEST(CrtLook, TablesStayInsideThePictureAndWeighEachColumnWhole) {
     for (const auto& [w, h] : {std::pair{640, 480}, std::pair{641, 481}, std::pair{1280, 960},
                                std::pair{1920, 1440}, std::pair{2560, 1920}}) {
-        CrtLook look;
+        picture::CrtLook look;
         look.resize(w, h);
         for (const auto& c : look.columns()) {
             uint64_t sum = 0;

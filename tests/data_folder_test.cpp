@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace host;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,15 +35,16 @@ struct InstalledTree {
 TEST(DataFolder, GivenFolderIsTheOnlyOneLookedIn) {
     InstalledTree tree;
     InstalledTree::font(tree.data);
-    EXPECT_EQ(dataFolderCandidates("fonts", tree.executable), std::vector<fs::path>{"fonts"});
-    const DataFolder data = chooseDataFolder(dataFolderCandidates("fonts", tree.executable));
+    EXPECT_EQ(app::dataFolderCandidates("fonts", tree.executable), std::vector<fs::path>{"fonts"});
+    const app::DataFolder data =
+        app::chooseDataFolder(app::dataFolderCandidates("fonts", tree.executable));
     EXPECT_FALSE(data.found);
     EXPECT_EQ(data.folder, "fonts");
 }
 
 TEST(DataFolder, CurrentFolderThenTheInstalledFolderBesideTheProgram) {
     InstalledTree tree;
-    const std::vector<fs::path> candidates = dataFolderCandidates("", tree.executable);
+    const std::vector<fs::path> candidates = app::dataFolderCandidates("", tree.executable);
     ASSERT_GE(candidates.size(), 2u);
     EXPECT_EQ(candidates[0], ".");
     EXPECT_EQ(candidates[1], tree.data);
@@ -67,7 +70,7 @@ TEST(DataFolder, CurrentFolderThenTheInstalledFolderBesideTheProgram) {
         if (c.inInstalled) {
             InstalledTree::font(tree.data);
         }
-        const DataFolder data = chooseDataFolder(candidates);
+        const app::DataFolder data = app::chooseDataFolder(candidates);
         EXPECT_EQ(data.folder, c.chosen) << c.inCurrent << c.inInstalled;
         EXPECT_EQ(data.found, c.found);
         EXPECT_EQ(data.lookedIn, candidates);
@@ -76,20 +79,20 @@ TEST(DataFolder, CurrentFolderThenTheInstalledFolderBesideTheProgram) {
 
 TEST(DataFolder, ABuildTreeFallsBackToTheSourceData) {
     TempDir dir;
-    const std::vector<fs::path> candidates = dataFolderCandidates("", SHOW_BINARY);
+    const std::vector<fs::path> candidates = app::dataFolderCandidates("", SHOW_BINARY);
     ASSERT_FALSE(candidates.empty());
     EXPECT_EQ(candidates.back(), fs::canonical(fs::path(SOURCE_DIR) / "data"));
-    const DataFolder data = chooseDataFolder(candidates);
+    const app::DataFolder data = app::chooseDataFolder(candidates);
     EXPECT_TRUE(data.found);
     EXPECT_EQ(data.folder, candidates.back());
 }
 
 TEST(DataFolder, TheHintNamesEveryFolderInOrder) {
     InstalledTree tree;
-    DataFolder data;
+    app::DataFolder data;
     data.lookedIn = {".", tree.data, "/nowhere/data"};
-    EXPECT_EQ(fontNotFoundHint(data), "show: no 8x8.fnt in " + tree.elsewhere.string() + ", " +
-                                          tree.data.string() +
-                                          " or /nowhere/data (--data DIR names the folder "
-                                          "that holds it)");
+    EXPECT_EQ(app::fontNotFoundHint(data), "show: no 8x8.fnt in " + tree.elsewhere.string() + ", " +
+                                               tree.data.string() +
+                                               " or /nowhere/data (--data DIR names the folder "
+                                               "that holds it)");
 }

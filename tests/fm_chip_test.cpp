@@ -7,20 +7,35 @@
 #include <cstdlib>
 #include <vector>
 
-TEST(TickSchedule, CarriesTheRemainderSoTickStartsAreExact) {
-    TickSchedule schedule(48000);
-    uint64_t sample = 0;
-    for (uint64_t n = 1; n <= 10000; ++n) {
-        sample += schedule.samplesToNextTick(19886);
-        ASSERT_EQ(sample, TickSchedule::tickStartSample(n, 19886, 48000)) << n;
+using namespace host;
+
+TEST(TickSchedule, TicksComeAtTheProgrammedRateInWholeSamplesWithoutDrift) {
+    sound::TickSchedule schedule;
+    uint64_t last = 0;
+    for (int n = 1; n <= 10000; ++n) {
+        schedule.advance(19886);
+        if (n == 1) {
+            EXPECT_EQ(schedule.sample(48000), 799u);
+        }
+        if (n == 6774) {
+            EXPECT_EQ(schedule.sample(44100), 4978798u);
+        }
+        // 60.001 ticks a second: 799 or 800 samples apart.
+        const uint64_t gap = schedule.sample(48000) - last;
+        ASSERT_TRUE(gap == 799 || gap == 800) << n << ": " << gap;
+        last = schedule.sample(48000);
     }
-    // 60.001 ticks a second: 799 or 800 samples each.
-    EXPECT_EQ(TickSchedule::tickStartSample(1, 19886, 48000), 799u);
-    EXPECT_EQ(TickSchedule::tickStartSample(6774, 19886, 44100), 4978798u);
+    EXPECT_EQ(schedule.ticks(), 10000u);
+    EXPECT_EQ(schedule.cycles(), 198860000u);
+    EXPECT_EQ(schedule.sample(48000), 7999852u);
+    // The divisor reprogrammed: the next tick comes that much later.
+    schedule.advance(65536);
+    EXPECT_EQ(schedule.lastDivisor(), 65536u);
+    EXPECT_EQ(schedule.sample(48000), 8002488u);
 }
 
 TEST(FmChip, SilentUntilANoteThenSoundsOnBothChannels) {
-    FmChip chip;
+    sound::FmChip chip;
     std::vector<int16_t> out(2 * 4800);
     chip.render(out.data(), 4800);
     for (int16_t s : out) {

@@ -4,12 +4,12 @@
 // with GOLDEN_UPDATE=1 in the environment (`make golden`) writes those
 // files instead; see docs/golden.md.
 #include "host/capture/capture_host.h"
-#include "raster/random.h"
 #include "show/show.h"
 #include "tests/support/capture_files.h"
 #include "tests/support/sha256.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pc.h"
+#include "tools/common/scene_starts.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +21,14 @@
 #include <string>
 #include <vector>
 
+using namespace host;
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::size_t FRAME_BYTES = 64000;
 constexpr std::size_t PALETTE_BYTES = 768;
-// More random draws than any scene makes in a frame, far fewer than a
-// starfield takes.
-constexpr int DRAWS_IN_A_FRAME = 4096;
-
 const char* const SCENE_NAMES[] = {"opening",   "scroller1",  "scroller2",
                                    "scroller3", "letterdrop", "greetings"};
 
@@ -44,35 +42,20 @@ void PrintTo(const GoldenRun& run, std::ostream* out) {
     *out << run.name;
 }
 
-// Whether the generator can go from before to after in a frame's few draws;
-// if not, a starfield was drawn, which every scene does first.
-bool fewDrawsApart(RandomState before, RandomState after) {
-    const RandomState saved = randomState;
-    randomState = before;
-    bool near = false;
-    for (int i = 0; i <= DRAWS_IN_A_FRAME && !near; ++i) {
-        near = randomState.s1 == after.s1 && randomState.s2 == after.s2;
-        random16();
-    }
-    randomState = saved;
-    return near;
-}
-
 // The first frame of every scene the run shows, found where the background
 // was generated anew between two frames.
-std::vector<uint32_t> sceneStarts(const std::vector<ScriptedKey>& keys) {
+std::vector<uint32_t> sceneStarts(const std::vector<app::ScriptedKey>& keys) {
     TempDir dir;
     fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
     TestPc pc;
     pc.ticks.setTickLimit(20000);
     std::vector<uint32_t> starts;
-    RandomState last{};
+    SceneStartWatch watch;
     pc.ticks.setFrameObserver([&](uint32_t frame) {
-        if (frame == 0 || !fewDrawsApart(last, randomState)) {
+        if (watch.frameBegins(frame)) {
             starts.push_back(frame);
         }
-        last = randomState;
-        for (const ScriptedKey& key : keys) {
+        for (const app::ScriptedKey& key : keys) {
             if (key.frame == frame) {
                 pc.machine.keyboard().keyEvent(key.code);
             }
@@ -102,21 +85,21 @@ std::string fileDigest(const fs::path& file) {
 }
 
 RunDigests digestRun(const GoldenRun& run) {
-    std::vector<ScriptedKey> keys;
+    std::vector<app::ScriptedKey> keys;
     std::string error;
     if (*run.keys != '\0') {
-        EXPECT_TRUE(parseKeyScript(run.keys, keys, error)) << error;
+        EXPECT_TRUE(app::parseKeyScript(run.keys, keys, error)) << error;
     }
     const std::vector<uint32_t> starts = sceneStarts(keys);
 
     TempDir dir;
     fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
-    Options options;
+    app::Options options;
     options.captureDir = (dir.path() / "out").string();
     options.noAudio = true;
     options.keys = keys;
     fs::create_directories(options.captureDir);
-    EXPECT_EQ(runCapture(options, showMain), EXIT_SHOW_DONE);
+    EXPECT_EQ(capture::runCapture(options, showMain), EXIT_SHOW_DONE);
 
     const fs::path out = dir.path() / "out";
     const std::vector<uint8_t> json = readBytes(out / "capture.json");

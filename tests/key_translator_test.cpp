@@ -8,30 +8,32 @@
 #include <map>
 #include <vector>
 
+using namespace host;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 Bytes pressBytes(SDL_Scancode key) {
-    const ScanBytes s = scanBytesOnPress(key);
+    const live::ScanBytes s = live::scanBytesOnPress(key);
     return Bytes(s.bytes, s.bytes + s.count);
 }
 
 Bytes releaseBytes(SDL_Scancode key) {
-    const ScanBytes s = scanBytesOnRelease(key);
+    const live::ScanBytes s = live::scanBytesOnRelease(key);
     return Bytes(s.bytes, s.bytes + s.count);
 }
 
 struct Keys {
     Bytes sent;
     int toggles = 0;
-    std::vector<HostKey> hostKeys;
-    KeyTranslator translator{[this](uint8_t code) { sent.push_back(code); }};
+    std::vector<live::HostKey> hostKeys;
+    live::KeyTranslator translator{[this](uint8_t code) { sent.push_back(code); }};
 
     void down(SDL_Scancode k, bool repeat = false) {
-        const HostKey host = translator.keyDown(k, repeat);
-        toggles += host == HostKey::Fullscreen;
-        if (host != HostKey::None) {
+        const live::HostKey host = translator.keyDown(k, repeat);
+        toggles += host == live::HostKey::Fullscreen;
+        if (host != live::HostKey::None) {
             hostKeys.push_back(host);
         }
     }
@@ -197,8 +199,9 @@ TEST(KeyTranslator, PauseCtrlF5AndCtrlF6AreTheHostsAndTheShowHearsNothingOfThem)
     k.up(SDL_SCANCODE_RCTRL);
     k.up(SDL_SCANCODE_F6);
     EXPECT_TRUE(k.sent.empty()) << k.sent.size() << " bytes";
-    EXPECT_EQ(k.hostKeys, (std::vector<HostKey>{HostKey::Pause, HostKey::Screenshot,
-                                                HostKey::CrtLook, HostKey::CrtLook}));
+    EXPECT_EQ(k.hostKeys,
+              (std::vector<live::HostKey>{live::HostKey::Pause, live::HostKey::Screenshot,
+                                          live::HostKey::CrtLook, live::HostKey::CrtLook}));
     // Without Ctrl, F5 and F6 are keys like any other.
     k.down(SDL_SCANCODE_F5);
     k.up(SDL_SCANCODE_F5);
@@ -216,7 +219,7 @@ TEST(KeyTranslator, CtrlF5AfterTheShowWasToldOfCtrlStillReleasesCtrl) {
     k.up(SDL_SCANCODE_F5);
     k.up(SDL_SCANCODE_LCTRL);
     EXPECT_EQ(k.sent, (Bytes{0x1D, 0x2E, 0xAE, 0x9D}));
-    EXPECT_EQ(k.hostKeys, (std::vector<HostKey>{HostKey::Screenshot}));
+    EXPECT_EQ(k.hostKeys, (std::vector<live::HostKey>{live::HostKey::Screenshot}));
 }
 
 TEST(KeyTranslator, CtrlF5TwiceWithCtrlsReleaseTakenForARepeat) {
@@ -229,5 +232,6 @@ TEST(KeyTranslator, CtrlF5TwiceWithCtrlsReleaseTakenForARepeat) {
     k.up(SDL_SCANCODE_F5);
     k.up(SDL_SCANCODE_LCTRL);
     EXPECT_TRUE(k.sent.empty());
-    EXPECT_EQ(k.hostKeys, (std::vector<HostKey>{HostKey::Screenshot, HostKey::Screenshot}));
+    EXPECT_EQ(k.hostKeys,
+              (std::vector<live::HostKey>{live::HostKey::Screenshot, live::HostKey::Screenshot}));
 }

@@ -4,6 +4,7 @@
 // The stand-in program (tests/support/live_standin.cpp) plays in a window on
 // a private X server; each fault gets one line and the show goes on or ends
 // in order. (No display at all: tests/live_process_test.cpp.)
+#include "host/app/exit_codes.h"
 #include "host/app/options.h"
 #include "tests/support/child_process.h"
 #include "tests/support/standin_window.h"
@@ -18,6 +19,8 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
+
+using namespace host;
 
 namespace fs = std::filesystem;
 
@@ -165,7 +168,7 @@ TEST_F(LiveFaults, LosingTheDisplayMidShowEndsItInOrderWithExit69) {
     // lives on).
     client_.reset();
     xvfb_.reset();
-    ASSERT_EQ(child->wait(20s), std::optional<int>(EXIT_NO_DISPLAY)) << child->output();
+    ASSERT_EQ(child->wait(20s), std::optional<int>(app::EXIT_NO_DISPLAY)) << child->output();
     // One line of the host's, then the stand-in's own at the end it reached
     // in order after the one Esc the host gave it: timer removed, music
     // reset, text mode back.

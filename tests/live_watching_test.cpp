@@ -3,6 +3,7 @@
 // Pause, and Ctrl+F5's screenshots, on a private X server with the live
 // stand-in in the show's place. None of these keys may reach the show.
 #include "host/picture/crt_look.h"
+#include "host/picture/dac_colours.h"
 #include "host/picture/screen_shape.h"
 #include "tests/support/child_process.h"
 #include "tests/support/standin_window.h"
@@ -17,6 +18,8 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+
+using namespace host;
 
 namespace {
 
@@ -117,16 +120,16 @@ class LiveWatching : public PrivateDisplayTest {
 
 // The top half's red channel, row by row, at 1280x960, as the CPU draws the look.
 std::vector<int> expectedRed(int height) {
-    std::vector<uint8_t> memory(PICTURE_PIXELS, 2);
-    std::fill(memory.begin(), memory.begin() + PICTURE_PIXELS / 2, uint8_t{1});
+    std::vector<uint8_t> memory(picture::PICTURE_PIXELS, 2);
+    std::fill(memory.begin(), memory.begin() + picture::PICTURE_PIXELS / 2, uint8_t{1});
     std::array<uint8_t, 768> dac{};
     dac[3] = 63;
     dac[6] = 32;
     dac[7] = 63;
-    CrtLook look;
+    picture::CrtLook look;
     look.resize(1280, height);
     std::vector<uint32_t> out(std::size_t(1280) * height);
-    look.render(memory.data(), dacColours(dac), out.data(), 1280);
+    look.render(memory.data(), picture::dacColours(dac), out.data(), 1280);
     std::vector<int> red;
     for (int y = 0; y < height; ++y) {
         red.push_back(int(out[std::size_t(y) * 1280 + 640] >> 16 & 0xFF));

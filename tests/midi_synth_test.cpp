@@ -3,6 +3,7 @@
 // with the bytes it is given, and its SoundFont's faults told in one line.
 #include "host/sound/fm_chip.h"
 #include "host/sound/fm_tuning.h"
+#include "host/sound/midi/midi_cutter.h"
 #include "host/sound/midi_synth.h"
 #include "host/sound/sound_chain.h"
 #include "tests/support/temp_dir.h"
@@ -14,25 +15,28 @@
 #include <initializer_list>
 #include <vector>
 
+using namespace host;
+
 namespace {
 
 constexpr uint32_t RATE = 48000;
 
-std::unique_ptr<MidiSynth> openSynth() {
+std::unique_ptr<sound::MidiSynth> openSynth() {
     std::string reason;
-    auto synth = MidiSynth::open(DEFAULT_SOUNDFONT, RATE, reason);
+    auto synth = sound::MidiSynth::open(sound::DEFAULT_SOUNDFONT, RATE, reason);
     EXPECT_TRUE(synth) << reason;
     return synth;
 }
 
-void send(MidiSynth& synth, std::initializer_list<uint8_t> bytes) {
+void send(sound::MidiSynth& synth, std::initializer_list<uint8_t> bytes) {
+    sound::MidiCutter cutter(synth);
     for (uint8_t b : bytes) {
-        synth.midiByte(b);
+        cutter.midiByte(b);
     }
 }
 
 // frames stereo frames, rendered in pieces of piece frames.
-std::vector<int16_t> render(SoundSource& source, uint32_t frames, uint32_t piece = 4096) {
+std::vector<int16_t> render(sound::SoundSource& source, uint32_t frames, uint32_t piece = 4096) {
     std::vector<int16_t> out(2 * frames);
     for (uint32_t done = 0; done < frames;) {
         const uint32_t n = std::min(piece, frames - done);
@@ -91,20 +95,20 @@ double pitchHz(const std::vector<int16_t>& stereo, uint32_t fromFrame, uint32_t 
 } // namespace
 
 TEST(FmTuning, EachSemitoneIsOffByItsFNumbersRoundingAbout10CentsFlatOnAverage) {
-    const std::array<double, 12> cents = fmTuningCents();
+    const std::array<double, 12> cents = sound::fmTuningCents();
     // Pitch class: C, C sharp, ..., B.
     const double expected[12] = {-9.450, -11.337, -9.470,  -9.018, -10.063, -8.883,
                                  -9.719, -9.178,  -10.973, -9.015, -9.894,  -10.782};
     for (int pc = 0; pc < 12; ++pc) {
         EXPECT_NEAR(cents[pc], expected[pc], 0.001) << "pitch class " << pc;
     }
-    EXPECT_NEAR(fmMeanTuningCents(), -9.815, 0.001);
-    EXPECT_NEAR(fmEmulatorCents(48000), 1.152, 0.001);
-    EXPECT_NEAR(fmFrequencyHz(577, 4), 437.715, 0.001); // the show's A
+    EXPECT_NEAR(sound::fmMeanTuningCents(), -9.815, 0.001);
+    EXPECT_NEAR(sound::fmEmulatorCents(48000), 1.152, 0.001);
+    EXPECT_NEAR(sound::fmFrequencyHz(577, 4), 437.715, 0.001); // the show's A
 }
 
 TEST(FmTuning, TheEmulatorSoundsTheFrequencyTheChipsClockGives) {
-    FmChip chip(RATE);
+    sound::FmChip chip(RATE);
     // A plain sine on channel 0: additive, modulator silent, carrier loud.
     const uint8_t setup[][2] = {{0x20, 0x01},
                                 {0x23, 0x01},
@@ -123,8 +127,9 @@ TEST(FmTuning, TheEmulatorSoundsTheFrequencyTheChipsClockGives) {
     const std::vector<int16_t> tone = render(chip, 3 * RATE);
     // The chip's own rate is 3,579,545 / 72 Hz; the emulator runs a little
     // fast of it at 48 kHz, by its whole-number step.
-    const double heard = fmHeardFrequencyHz(577, 4, RATE);
-    EXPECT_NEAR(heard / fmFrequencyHz(577, 4), 1024.0 * 48000 / 988 / FM_SAMPLE_RATE_HZ, 1e-12);
+    const double heard = sound::fmHeardFrequencyHz(577, 4, RATE);
+    EXPECT_NEAR(heard / sound::fmFrequencyHz(577, 4),
+                1024.0 * 48000 / 988 / sound::FM_SAMPLE_RATE_HZ, 1e-12);
     EXPECT_NEAR(pitchHz(tone, RATE / 2, RATE, 437.7, 40), heard, 0.02);
 }
 
@@ -136,7 +141,7 @@ TEST(MidiSynth, IsTunedToTheFmChipNotToEqualTemperament) {
     const double hz = pitchHz(tone, RATE / 4, RATE / 2, 437.7, 20);
     // Within a cent (the SoundFont's flute is a little sharp of its own
     // pitch); equal temperament would be 440 Hz, 8 cents away.
-    EXPECT_NEAR(hz, fmHeardFrequencyHz(577, 4, RATE), 0.25);
+    EXPECT_NEAR(hz, sound::fmHeardFrequencyHz(577, 4, RATE), 0.25);
 }
 
 TEST(MidiSynth, TheSameBytesAtTheSameSamplesGiveTheSameSamplesHoweverTheyAreSliced) {
@@ -144,7 +149,7 @@ TEST(MidiSynth, TheSameBytesAtTheSameSamplesGiveTheSameSamplesHoweverTheyAreSlic
     auto two = openSynth();
     ASSERT_TRUE(one && two);
     std::vector<int16_t> got[2];
-    MidiSynth* synths[2] = {one.get(), two.get()};
+    sound::MidiSynth* synths[2] = {one.get(), two.get()};
     const uint32_t pieces[2] = {4096, 37};
     for (int k = 0; k < 2; ++k) {
         send(*synths[k], {0xC0, 0, 0x90, 60, 0x7F, 0xC1, 48, 0x91, 67, 0x7F});
@@ -175,7 +180,7 @@ TEST(MidiSynth, ANoteStartsInTheBlockAfterItsBytesWhereverTheSynthesizerIsInItsB
         send(*synth, {0x90, 64, 0x7F});
         const int64_t late = onset(render(*synth, 2000), 64) - attack;
         EXPECT_GE(late, 0);
-        EXPECT_LT(late, int64_t{MidiSynth::BLOCK_FRAMES});
+        EXPECT_LT(late, int64_t{sound::MidiSynth::BLOCK_FRAMES});
     }
 }
 
@@ -221,37 +226,47 @@ TEST(MidiSynth, ASoundFontThatCannotBeUsedIsOneLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         std::string reason;
-        EXPECT_FALSE(MidiSynth::open(c.file, RATE, reason));
+        EXPECT_FALSE(sound::MidiSynth::open(c.file, RATE, reason));
         EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
         EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
     }
 }
 
-TEST(SoundSetup, TheDefaultSoundFontMissingLeavesTheFmChipWithAWarningAChosenOneIsAnError) {
-    Options options;
-    options.sound = Sound::Both;
-    SoundSetup setup;
+TEST(SoundChain, TheDefaultSoundFontMissingLeavesTheFmChipWithAWarningAChosenOneIsAnError) {
+    app::Options options;
+    options.sound = app::Sound::Both;
     std::string error;
-    ASSERT_TRUE(setUpSound(options, RATE, setup, error, "/nonexistent/GM.sf2"));
-    EXPECT_EQ(setup.sound, Sound::Fm);
-    EXPECT_FALSE(setup.synth);
-    EXPECT_EQ(setup.warning.rfind("show: cannot read the soundfont /nonexistent/GM.sf2: No such "
-                                  "file or directory; the MIDI part stays unheard",
-                                  0),
+    auto chain = sound::SoundChain::open(options, RATE, error, "/nonexistent/GM.sf2");
+    ASSERT_TRUE(chain) << error;
+    EXPECT_EQ(chain->heard(), app::Sound::Fm);
+    EXPECT_FALSE(chain->synth());
+    EXPECT_EQ(chain->warning().rfind("show: cannot read the soundfont /nonexistent/GM.sf2: No such "
+                                     "file or directory; the MIDI part stays unheard",
+                                     0),
               0u)
-        << setup.warning;
+        << chain->warning();
 
     options.soundfont = "/nonexistent/GM.sf2";
-    EXPECT_FALSE(setUpSound(options, RATE, setup, error));
+    EXPECT_FALSE(sound::SoundChain::open(options, RATE, error));
     EXPECT_EQ(error, "cannot read the soundfont /nonexistent/GM.sf2: No such file or directory");
 
-    options.soundfont = DEFAULT_SOUNDFONT;
-    ASSERT_TRUE(setUpSound(options, RATE, setup, error));
-    EXPECT_EQ(setup.sound, Sound::Both);
-    EXPECT_TRUE(setup.synth);
-    EXPECT_TRUE(setup.warning.empty());
+    options.soundfont = sound::DEFAULT_SOUNDFONT;
+    chain = sound::SoundChain::open(options, RATE, error);
+    ASSERT_TRUE(chain) << error;
+    EXPECT_EQ(chain->heard(), app::Sound::Both);
+    EXPECT_TRUE(chain->synth());
+    EXPECT_TRUE(chain->fm());
+    EXPECT_TRUE(chain->warning().empty());
 
-    options.sound = Sound::Fm;
-    ASSERT_TRUE(setUpSound(options, RATE, setup, error));
-    EXPECT_FALSE(setup.synth) << "no synthesizer when only the FM chip is heard";
+    options.sound = app::Sound::Fm;
+    options.soundfont.clear();
+    chain = sound::SoundChain::open(options, RATE, error);
+    ASSERT_TRUE(chain) << error;
+    EXPECT_FALSE(chain->synth()) << "no synthesizer when only the FM chip is heard";
+    EXPECT_TRUE(chain->fm());
+
+    options.noAudio = true;
+    chain = sound::SoundChain::open(options, RATE, error);
+    ASSERT_TRUE(chain) << error;
+    EXPECT_FALSE(chain->fm()) << "no emulator without sound";
 }

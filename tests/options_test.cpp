@@ -3,32 +3,34 @@
 
 #include <gtest/gtest.h>
 
+using namespace host;
+
 namespace {
 
-bool parse(std::vector<const char*> args, Options& options, std::string& error) {
+bool parse(std::vector<const char*> args, app::Options& options, std::string& error) {
     args.insert(args.begin(), "show");
-    return parseCommandLine(static_cast<int>(args.size()), args.data(), options, error);
+    return app::parseCommandLine(static_cast<int>(args.size()), args.data(), options, error);
 }
 
 } // namespace
 
 TEST(CommandLine, DefaultsAreTheLiveShowExactlyAsItIs) {
-    Options o;
+    app::Options o;
     std::string error;
     ASSERT_TRUE(parse({}, o, error));
     EXPECT_TRUE(o.captureDir.empty());
     EXPECT_EQ(o.dosMemoryKiB, 640u);
     EXPECT_FALSE(o.noMidiDevice);
     EXPECT_EQ(o.scale, 0);
-    EXPECT_EQ(o.sound, Sound::Fm);
+    EXPECT_EQ(o.sound, app::Sound::Fm);
     EXPECT_TRUE(o.soundfont.empty());
 }
 
 TEST(CommandLine, SoundChoosesWhatIsHeardAndSoundfontTheMidiPartsFont) {
-    const std::pair<const char*, Sound> cases[] = {
-        {"fm", Sound::Fm}, {"midi", Sound::Midi}, {"both", Sound::Both}};
+    const std::pair<const char*, app::Sound> cases[] = {
+        {"fm", app::Sound::Fm}, {"midi", app::Sound::Midi}, {"both", app::Sound::Both}};
     for (const auto& [word, sound] : cases) {
-        Options o;
+        app::Options o;
         std::string error;
         ASSERT_TRUE(parse({"--sound", word}, o, error)) << error;
         EXPECT_EQ(o.sound, sound);
@@ -41,14 +43,14 @@ TEST(CommandLine, SoundChoosesWhatIsHeardAndSoundfontTheMidiPartsFont) {
 }
 
 TEST(CommandLine, CaptureWithKeysAndOutputs) {
-    Options o;
+    app::Options o;
     std::string error;
     ASSERT_TRUE(parse({"--capture", "out", "--keys", "0:39,120:B9,5:1", "--no-audio", "--png",
                        "--video", "show.mp4", "--dos-memory", "128", "--no-midi-device"},
                       o, error))
         << error;
     EXPECT_EQ(o.captureDir, "out");
-    EXPECT_EQ(o.keys, (std::vector<ScriptedKey>{{0, 0x39}, {120, 0xB9}, {5, 0x01}}));
+    EXPECT_EQ(o.keys, (std::vector<app::ScriptedKey>{{0, 0x39}, {120, 0xB9}, {5, 0x01}}));
     EXPECT_TRUE(o.noAudio);
     EXPECT_TRUE(o.png);
     EXPECT_EQ(o.videoFile, "show.mp4");
@@ -58,7 +60,7 @@ TEST(CommandLine, CaptureWithKeysAndOutputs) {
 }
 
 TEST(CommandLine, CrtIsTheLiveLookOrTheVideos) {
-    Options live, video;
+    app::Options live, video;
     std::string error;
     ASSERT_TRUE(parse({"--crt", "--scale", "3"}, live, error)) << error;
     EXPECT_TRUE(live.crt);
@@ -118,7 +120,7 @@ TEST(CommandLine, BadInputNamesWhatIsWrong) {
         {{"--crt", "--crt"}, "option --crt is given twice"},
     };
     for (const auto& [args, message] : cases) {
-        Options o;
+        app::Options o;
         std::string error;
         EXPECT_FALSE(parse(args, o, error)) << args[0];
         EXPECT_NE(error.find(message), std::string::npos) << error;
@@ -135,16 +137,16 @@ TEST(CommandLine, EveryValueCanFollowAnEqualsSignOrComeAsTheNextWord) {
          "--dos-memory=256"},
     };
     for (const auto& args : spellings) {
-        Options o;
+        app::Options o;
         std::string error;
         ASSERT_TRUE(parse(args, o, error)) << error;
         EXPECT_EQ(o.captureDir, "out");
-        EXPECT_EQ(o.keys, (std::vector<ScriptedKey>{{5, 0x39}, {6, 0xB9}}));
+        EXPECT_EQ(o.keys, (std::vector<app::ScriptedKey>{{5, 0x39}, {6, 0xB9}}));
         EXPECT_EQ(o.videoFile, "a=b.mp4"); // only the first '=' splits
         EXPECT_EQ(o.dataDir, "fonts");
         EXPECT_EQ(o.dosMemoryKiB, 256u);
     }
-    Options o;
+    app::Options o;
     std::string error;
     ASSERT_TRUE(
         parse({"--capture=d", "--video=v.mkv", "--video-scale=2", "--video-crf", "0"}, o, error))
@@ -159,12 +161,12 @@ TEST(CommandLine, EveryValueCanFollowAnEqualsSignOrComeAsTheNextWord) {
 
 TEST(CommandLine, HelpHasItsShortFormAndListsIt) {
     for (const char* spelling : {"-h", "--help"}) {
-        Options o;
+        app::Options o;
         std::string error;
         ASSERT_TRUE(parse({spelling}, o, error)) << error;
         EXPECT_TRUE(o.help);
     }
-    const std::string usage = usageText();
+    const std::string usage = app::usageText();
     for (const char* listed :
          {"--help, -h", "--version", "--data DIR", "--capture DIR", "--scale N", "--opt=VALUE"}) {
         EXPECT_NE(usage.find(listed), std::string::npos) << listed;
@@ -174,7 +176,7 @@ TEST(CommandLine, HelpHasItsShortFormAndListsIt) {
 TEST(CommandLine, AValueMayLookLikeAnOptionWhenItIsTheNextWord) {
     // As with most programs: the word after an option that takes a value is
     // that value, whatever it looks like.
-    Options o;
+    app::Options o;
     std::string error;
     ASSERT_TRUE(parse({"--capture", "--png"}, o, error)) << error;
     EXPECT_EQ(o.captureDir, "--png");

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/video/video_system.h"
+#include "host/picture/dac_colours.h"
 #include "host/picture/screen_shape.h"
 #include "host/picture/sharp_scaler.h"
 
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <numeric>
 #include <vector>
+
+using namespace host;
 
 TEST(Picture, DacLevelsBecomeEightBitsAsTheConverterReadsThem) {
     std::array<uint8_t, 768> dac{};
@@ -20,7 +23,7 @@ TEST(Picture, DacLevelsBecomeEightBitsAsTheConverterReadsThem) {
     }
     dac[200 * 3] = 63; // red 63, green 32, blue 0
     dac[200 * 3 + 1] = 32;
-    const auto colours = dacColours(dac);
+    const auto colours = picture::dacColours(dac);
     for (std::size_t i = 0; i < std::size(levels); ++i) {
         const uint32_t v = levels[i][1];
         EXPECT_EQ(colours[i], 0xFF000000u | v << 16 | v << 8 | v) << int(levels[i][0]);
@@ -38,7 +41,7 @@ TEST(Picture, ConvertsDisplayMemoryRowByRowIntoAnyPitch) {
     colours[2] = 0x22;
     colours[3] = 0x33;
     std::vector<uint32_t> pixels(330 * 200, 0xDEAD);
-    convertPicture(memory.data(), colours, pixels.data(), 330);
+    picture::convertPicture(memory.data(), colours, pixels.data(), 330);
     EXPECT_EQ(pixels[0], 0x11u);
     EXPECT_EQ(pixels[319], 0x22u);
     EXPECT_EQ(pixels[320], 0xDEADu); // beyond the row, left alone
@@ -48,24 +51,24 @@ TEST(Picture, ConvertsDisplayMemoryRowByRowIntoAnyPitch) {
 TEST(Picture, FourThreeAreaCentredWithBordersForOtherShapes) {
     const struct {
         int w, h;
-        Rect area;
+        picture::Rect area;
     } cases[] = {
         {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},
         {1920, 1080, {240, 0, 1440, 1080}}, {1280, 480, {320, 0, 640, 480}},
         {640, 600, {0, 60, 640, 480}},      {641, 481, {0, 0, 641, 480}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(letterbox(c.w, c.h), c.area) << c.w << "x" << c.h;
+        EXPECT_EQ(picture::letterbox(c.w, c.h), c.area) << c.w << "x" << c.h;
     }
 }
 
 TEST(Picture, DefaultScaleIsTheLargestThatFitsButAtLeastTwo) {
-    EXPECT_EQ(defaultScale(1920, 1050), 4);
-    EXPECT_EQ(defaultScale(1280, 1024), 4);
-    EXPECT_EQ(defaultScale(2560, 1400), 5);
-    EXPECT_EQ(defaultScale(1024, 700), 2);
-    EXPECT_EQ(defaultScale(800, 600), 2);
-    EXPECT_EQ(defaultScale(320, 240), 2);
+    EXPECT_EQ(picture::defaultScale(1920, 1050), 4);
+    EXPECT_EQ(picture::defaultScale(1280, 1024), 4);
+    EXPECT_EQ(picture::defaultScale(2560, 1400), 5);
+    EXPECT_EQ(picture::defaultScale(1024, 700), 2);
+    EXPECT_EQ(picture::defaultScale(800, 600), 2);
+    EXPECT_EQ(picture::defaultScale(320, 240), 2);
 }
 
 TEST(Picture, AScaleThatDoesNotFitTheDesktopBecomesTheLargestThatDoes) {
@@ -78,23 +81,23 @@ TEST(Picture, AScaleThatDoesNotFitTheDesktopBecomesTheLargestThatDoes) {
         {2, 1280, 1024, 2}, {6, 1920, 1440, 6}, {2, 639, 480, 1},   {3, 320, 239, 1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(fittingScale(c.wanted, c.width, c.height), c.scale)
+        EXPECT_EQ(picture::fittingScale(c.wanted, c.width, c.height), c.scale)
             << c.wanted << " on " << c.width << "x" << c.height;
     }
 }
 
 TEST(Picture, WholeNumberPrescaleIsTheLargestThatFitsTheArea) {
-    EXPECT_EQ(sharpPrescale({0, 0, 1280, 960}), (Size{1280, 800}));
-    EXPECT_EQ(sharpPrescale({0, 0, 1600, 1200}), (Size{1600, 1200}));
-    EXPECT_EQ(sharpPrescale({0, 0, 320, 240}), (Size{320, 200}));
-    EXPECT_EQ(sharpPrescale({0, 0, 300, 225}), (Size{320, 200}));
+    EXPECT_EQ(picture::sharpPrescale({0, 0, 1280, 960}), (picture::Size{1280, 800}));
+    EXPECT_EQ(picture::sharpPrescale({0, 0, 1600, 1200}), (picture::Size{1600, 1200}));
+    EXPECT_EQ(picture::sharpPrescale({0, 0, 320, 240}), (picture::Size{320, 200}));
+    EXPECT_EQ(picture::sharpPrescale({0, 0, 300, 225}), (picture::Size{320, 200}));
 }
 
 TEST(SharpScaler, WholeNumberScalesAreExactCopiesOfTheirPixels) {
     for (int k : {1, 2, 3, 5}) {
-        const auto taps = SharpScaler::taps(200, 200 * k);
+        const auto taps = picture::SharpScaler::taps(200, 200 * k);
         for (int i = 0; i < 200 * k; ++i) {
-            ASSERT_EQ(taps[i], (SharpScaler::Tap{uint16_t(i / k), uint16_t(i / k), 0}))
+            ASSERT_EQ(taps[i], (picture::SharpScaler::Tap{uint16_t(i / k), uint16_t(i / k), 0}))
                 << k << " " << i;
         }
     }
@@ -103,7 +106,7 @@ TEST(SharpScaler, WholeNumberScalesAreExactCopiesOfTheirPixels) {
 TEST(SharpScaler, FractionalScalesSmoothOnlyWhereOnePixelMeetsTheNext) {
     for (int out : {240, 480, 960, 1080, 250, 203}) {
         SCOPED_TRACE(out);
-        const auto taps = SharpScaler::taps(200, out);
+        const auto taps = picture::SharpScaler::taps(200, out);
         ASSERT_EQ(taps.size(), std::size_t(out));
         std::vector<int> softenedAt(200, 0);
         for (int i = 0; i < out; ++i) {
@@ -135,7 +138,7 @@ TEST(SharpScaler, ScalesAPictureOfTwoHalvesWithAtMostTwoSoftenedRowsBetween) {
     colours[0] = 0x00FF0000;
     colours[1] = 0x000000FF;
     const int width = 640, height = 480; // 2x across, 2.4x down
-    SharpScaler scaler;
+    picture::SharpScaler scaler;
     scaler.resize(width, height);
     std::vector<uint32_t> out(std::size_t(width + 8) * height, 0x12345678);
     scaler.scale(memory.data(), colours, out.data(), width + 8);
@@ -171,7 +174,7 @@ TEST(SharpScaler, OddWidthsSmoothAcrossToo) {
     std::array<uint32_t, 256> colours{};
     colours[0] = 0xFF000000;
     colours[1] = 0xFFFFFFFF;
-    SharpScaler scaler;
+    picture::SharpScaler scaler;
     scaler.resize(500, 375);
     std::vector<uint32_t> out(500 * 375);
     scaler.scale(memory.data(), colours, out.data(), 500);
@@ -189,9 +192,9 @@ TEST(SharpScaler, OddWidthsSmoothAcrossToo) {
 }
 
 TEST(VideoSystem, TriesOnlyTheDisplaysTheEnvironmentNames) {
-    EXPECT_EQ(videoDrivers(":0", nullptr), "x11,kmsdrm");
-    EXPECT_EQ(videoDrivers(nullptr, "wayland-0"), "wayland,kmsdrm");
-    EXPECT_EQ(videoDrivers(":1", "wayland-0"), "x11,wayland,kmsdrm");
-    EXPECT_EQ(videoDrivers("", ""), "kmsdrm");
-    EXPECT_EQ(videoDrivers(nullptr, nullptr), "kmsdrm");
+    EXPECT_EQ(live::videoDrivers(":0", nullptr), "x11,kmsdrm");
+    EXPECT_EQ(live::videoDrivers(nullptr, "wayland-0"), "wayland,kmsdrm");
+    EXPECT_EQ(live::videoDrivers(":1", "wayland-0"), "x11,wayland,kmsdrm");
+    EXPECT_EQ(live::videoDrivers("", ""), "kmsdrm");
+    EXPECT_EQ(live::videoDrivers(nullptr, nullptr), "kmsdrm");
 }

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+using namespace host;
+
 namespace {
 
-using Clock = FrameIntervals::Clock;
+using Clock = live::FrameIntervals::Clock;
 
-FrameIntervals logOf(const std::vector<double>& intervalsMs, std::size_t capacity = 1000) {
-    FrameIntervals log(capacity);
+live::FrameIntervals logOf(const std::vector<double>& intervalsMs, std::size_t capacity = 1000) {
+    live::FrameIntervals log(capacity);
     Clock::time_point t{};
     log.presented(t);
     for (double ms : intervalsMs) {
@@ -26,7 +28,7 @@ TEST(FrameIntervals, SpreadOfIntervalsAgainstTheFrameInterval) {
     ms.push_back(30.0);
     ms.push_back(36.0);
     ms.push_back(66.666);
-    const FrameIntervals::Spread s = logOf(ms).spread(33.333, 2);
+    const live::FrameIntervals::Spread s = logOf(ms).spread(33.333, 2);
     EXPECT_EQ(s.intervals, 100u);
     EXPECT_NEAR(s.medianMs, 33.333, 0.001);
     EXPECT_NEAR(s.lowMs, 30.0, 0.001);

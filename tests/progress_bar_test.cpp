@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+using namespace host;
+
 namespace {
 
 struct Closer {
@@ -37,7 +39,7 @@ std::vector<std::string> shownLines(const std::string& text) {
 TEST(ProgressBar, EachPhaseHasItsOwnLineAndItsOwnMeasure) {
     std::unique_ptr<std::FILE, Closer> out(std::tmpfile());
     {
-        ProgressBar bar(true, out.get());
+        capture::ProgressBar bar(true, out.get());
         bar.show(1, 0.03, false);
         bar.show(3387 / 2, 56.0, false); // not drawn: too soon after the first
         bar.show(3387, 113.0, true);
@@ -61,7 +63,7 @@ TEST(ProgressBar, EachPhaseHasItsOwnLineAndItsOwnMeasure) {
 
 TEST(ProgressBar, TheShowsBarFollowsItsFramesAndFillsWhenItEndsEarly) {
     std::unique_ptr<std::FILE, Closer> out(std::tmpfile());
-    ProgressBar bar(true, out.get());
+    capture::ProgressBar bar(true, out.get());
     bar.show(3387 / 4, 20.0, false);
     EXPECT_NE(contents(out.get()).find(" 25%  frame 846, 20.0 s of show"), std::string::npos)
         << contents(out.get());
@@ -74,7 +76,7 @@ TEST(ProgressBar, TheShowsBarFollowsItsFramesAndFillsWhenItEndsEarly) {
 TEST(ProgressBar, DisabledDrawsNothing) {
     std::unique_ptr<std::FILE, Closer> out(std::tmpfile());
     {
-        ProgressBar bar(false, out.get());
+        capture::ProgressBar bar(false, out.get());
         bar.show(5, 1.0, true);
         bar.audio(1, 2, true);
         bar.video(1, 2, true);

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace host;
+
 namespace {
 
-using Clock = SampleTimes::Clock;
+using Clock = live::SampleTimes::Clock;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
@@ -16,13 +18,13 @@ constexpr uint32_t RATE = 48000;
 constexpr uint64_t BLOCK = 480; // 10 ms
 
 // Microseconds from t0 to when sample is due.
-double dueUs(const SampleTimes& clock, Clock::time_point t0, uint64_t sample) {
+double dueUs(const live::SampleTimes& clock, Clock::time_point t0, uint64_t sample) {
     return std::chrono::duration<double, std::micro>(clock.due(sample) - t0).count();
 }
 
 TEST(SampleTimes, TheFirstCallbackSetsItAndALateOneMovesItASixteenth) {
     const Clock::time_point t0 = Clock::now();
-    SampleTimes clock(RATE);
+    live::SampleTimes clock(RATE);
     clock.callbackStarts(t0, 0);
     EXPECT_DOUBLE_EQ(dueUs(clock, t0, 0), 0);
     EXPECT_DOUBLE_EQ(dueUs(clock, t0, 48000 * 3600 + 24000), 3600.5e6);
@@ -35,7 +37,7 @@ TEST(SampleTimes, TheFirstCallbackSetsItAndALateOneMovesItASixteenth) {
 
 TEST(SampleTimes, FollowsACardThatRunsFastAndStartsAfreshAfterAJump) {
     const Clock::time_point t0 = Clock::now();
-    SampleTimes clock(RATE);
+    live::SampleTimes clock(RATE);
     // Each 10 ms block is asked for after 9.9 ms.
     for (uint64_t i = 0; i <= 400; ++i) {
         clock.callbackStarts(t0 + microseconds(9900 * i), i * BLOCK);

@@ -9,9 +9,11 @@
 #include <map>
 #include <sstream>
 
+using namespace host;
+
 namespace {
 
-EnvLookup environment(std::map<std::string, std::string> vars) {
+live::EnvLookup environment(std::map<std::string, std::string> vars) {
     return [vars](const char* name) -> std::optional<std::string> {
         auto it = vars.find(name);
         return it == vars.end() ? std::nullopt : std::optional<std::string>(it->second);
@@ -54,7 +56,8 @@ TEST(PicturesFolder, TheXdgWayWithItsFallbacks) {
         {{}, "", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(picturesFolder(environment(c.env), c.userDirs).string(), c.folder) << c.userDirs;
+        EXPECT_EQ(live::picturesFolder(environment(c.env), c.userDirs).string(), c.folder)
+            << c.userDirs;
     }
 }
 
@@ -64,24 +67,24 @@ TEST(Screenshot, NamesAreNewEveryTimeAndNothingIsOverwritten) {
     std::vector<uint8_t> memory(64000, 1);
     std::array<uint8_t, 768> dac{};
     dac[3] = 63;
-    ScreenshotFiles first, second, third;
+    live::ScreenshotFiles first, second, third;
     std::string error;
-    ASSERT_TRUE(writeScreenshot(folder, "20261224-120000", memory.data(), dac, 640, 480,
-                                Look::Sharp, first, error))
+    ASSERT_TRUE(live::writeScreenshot(folder, "20261224-120000", memory.data(), dac, 640, 480,
+                                      live::Look::Sharp, first, error))
         << error;
     EXPECT_EQ(first.frame.filename(), "show-20261224-120000.png");
     EXPECT_EQ(first.shown.filename(), "show-20261224-120000-640x480.png");
     // Someone else's file with the next name stays as it is.
     std::ofstream(folder / "show-20261224-120000-2-960x720-crt.png") << "keep";
-    ASSERT_TRUE(writeScreenshot(folder, "20261224-120000", memory.data(), dac, 960, 720, Look::Crt,
-                                second, error))
+    ASSERT_TRUE(live::writeScreenshot(folder, "20261224-120000", memory.data(), dac, 960, 720,
+                                      live::Look::Crt, second, error))
         << error;
     EXPECT_EQ(second.frame.filename(), "show-20261224-120000-3.png");
     EXPECT_EQ(second.shown.filename(), "show-20261224-120000-3-960x720-crt.png");
     EXPECT_EQ(contents(folder / "show-20261224-120000-2-960x720-crt.png"), "keep");
     EXPECT_FALSE(std::filesystem::exists(folder / "show-20261224-120000-2.png"));
-    ASSERT_TRUE(writeScreenshot(folder, "20261224-120000", memory.data(), dac, 640, 480,
-                                Look::Sharp, third, error))
+    ASSERT_TRUE(live::writeScreenshot(folder, "20261224-120000", memory.data(), dac, 640, 480,
+                                      live::Look::Sharp, third, error))
         << error;
     EXPECT_EQ(third.frame.filename(), "show-20261224-120000-2.png");
     for (const auto& files : {first, second, third}) {
@@ -94,10 +97,11 @@ TEST(Screenshot, AFolderThatCannotBeMadeIsSaidInOneLine) {
     TempDir dir;
     std::ofstream(dir.path() / "a file") << "x";
     std::vector<uint8_t> memory(64000, 0);
-    ScreenshotFiles files;
+    live::ScreenshotFiles files;
     std::string error;
-    EXPECT_FALSE(writeScreenshot(dir.path() / "a file" / "pictures", "20261224-120000",
-                                 memory.data(), {}, 640, 480, Look::Sharp, files, error));
+    EXPECT_FALSE(live::writeScreenshot(dir.path() / "a file" / "pictures", "20261224-120000",
+                                       memory.data(), {}, 640, 480, live::Look::Sharp, files,
+                                       error));
     EXPECT_NE(error.find("cannot make the folder"), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
 }

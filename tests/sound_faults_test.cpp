@@ -2,6 +2,7 @@
 // A --soundfont the synthesizer cannot use is a bad command line: one line
 // and exit 64, before any work, live or captured; a file the user may not
 // read counts too.
+#include "host/app/exit_codes.h"
 #include "host/app/options.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+using namespace host;
 
 namespace fs = std::filesystem;
 
@@ -75,7 +78,7 @@ TEST(SoundFaults, ASoundFontThatCannotBeUsedIsOneLineAndExit64BeforeAnyWork) {
                 args.insert(args.end(), {"--capture", "out", "--video", "out/show.mp4"});
             }
             const Outcome r = run(dir.path(), args, c.asNobody);
-            EXPECT_EQ(r.code, std::optional<int>(EXIT_USAGE)) << r.output;
+            EXPECT_EQ(r.code, std::optional<int>(app::EXIT_USAGE)) << r.output;
             EXPECT_EQ(r.output, c.line);
             EXPECT_TRUE(fs::is_empty(dir.path() / "out")) << "nothing written";
         }
@@ -99,7 +102,7 @@ TEST(SoundFaults, ASoundFontWithoutTheMidiPartHeardIsOneRuleForBothHosts) {
                 args.insert(args.end(), {"--capture", "out"});
             }
             const Outcome r = run(dir.path(), args);
-            EXPECT_EQ(r.code, std::optional<int>(EXIT_USAGE)) << r.output;
+            EXPECT_EQ(r.code, std::optional<int>(app::EXIT_USAGE)) << r.output;
             EXPECT_EQ(r.output, "show: --soundfont FILE goes with --sound midi or both, which "
                                 "play the MIDI part through it (see show --help)\n");
             EXPECT_TRUE(fs::is_empty(dir.path() / "out")) << "nothing written";

@@ -7,10 +7,12 @@
 
 #include <vector>
 
+using namespace host;
+
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = StallWatch::Clock;
+using Clock = live::StallWatch::Clock;
 
 struct Look {
     Clock::duration at;           // when the watcher looks
@@ -47,7 +49,7 @@ TEST(StallWatch, StallsOnlyAfterTheLimitTwiceWithoutACallback) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StallWatch watch(100ms);
+        live::StallWatch watch(100ms);
         const Clock::time_point origin{};
         for (const Look& look : c.looks) {
             EXPECT_EQ(watch.stalled(origin + look.at, origin + look.lastCallback), look.stalled)

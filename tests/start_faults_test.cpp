@@ -4,6 +4,7 @@
 // ends, standard output on a full device, a stop signal before the first
 // tick. The real program each time (a stand-in show where the timing must
 // be exact); it ends with its own code and one line, and leaves nothing.
+#include "host/app/exit_codes.h"
 #include "host/app/options.h"
 #include "host/capture/capture_host.h"
 #include "show/show.h"
@@ -21,6 +22,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+using namespace host;
 
 namespace fs = std::filesystem;
 
@@ -108,14 +111,14 @@ TEST(StartFaults, AStopSignalBeforeTheFirstTickStillStopsTheCaptureWithNothingWr
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         TempDir dir;
-        Options options;
+        app::Options options;
         options.captureDir = (dir.path() / "out").string();
         // Without audio nothing runs after the show that would look.
         options.noAudio = true;
         fs::create_directories(options.captureDir);
         // As a signal during a slow start-up would come: before any tick,
         // and the show then fails on its own.
-        const int code = runCapture(options, [signal] {
+        const int code = capture::runCapture(options, [signal] {
             std::raise(signal);
             return EXIT_NO_FONT;
         });
@@ -209,7 +212,7 @@ TEST(StartFaults, HelpAndVersionToAFullDeviceFailWithOneLine) {
             const int full = open("/dev/full", O_WRONLY);
             dup2(full, 1);
         });
-        ASSERT_EQ(show->wait(20s), std::optional<int>(EXIT_OUTPUT_FAILED));
+        ASSERT_EQ(show->wait(20s), std::optional<int>(app::EXIT_OUTPUT_FAILED));
         EXPECT_EQ(show->output(), std::string("show: cannot write the ") +
                                       (option == std::string("--help") ? "help text" : "version") +
                                       " to standard output: No space left on device\n");

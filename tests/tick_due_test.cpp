@@ -11,22 +11,25 @@
 
 #include <vector>
 
+using namespace host;
+
 namespace {
 
-using Clock = LatestTick::Clock;
+using Clock = live::LatestTick::Clock;
 using std::chrono::nanoseconds;
 
 TEST(LatestTick, EachTickIsDueAtItsFirstSampleCountedFromTheCallbacksStart) {
     platform::Machine machine;
     platform::InstalledMachine installed(machine);
-    FmChip chip;
-    Doorbell ticked;
-    TickedAudio audio(machine, chip, ticked);
+    sound::FmChip chip;
+    live::Doorbell ticked;
+    live::TickedAudio audio(machine, chip, ticked);
     EXPECT_EQ(audio.tickDue().latest(), Clock::time_point{});
 
-    const uint32_t rate = FmChip::SAMPLE_RATE_HZ;
-    const uint64_t first = TickSchedule::tickStartSample(1, machine.pit().divisor(), rate);
-    const uint64_t second = TickSchedule::tickStartSample(2, machine.pit().divisor(), rate);
+    const uint32_t rate = sound::SAMPLE_RATE_HZ;
+    // At the timer's power-up rate, 18.2 ticks a second.
+    const uint64_t first = 2636;
+    const uint64_t second = 5272;
     const auto at = [&](uint64_t sample) { return nanoseconds(sample * 1'000'000'000 / rate); };
 
     // One buffer that holds both ticks: the second is due a tick after the first.

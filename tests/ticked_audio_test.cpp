@@ -3,6 +3,7 @@
 #include "host/live/ticks/doorbell.h"
 #include "host/live/ticks/ticked_audio.h"
 #include "host/sound/fm_chip.h"
+#include "host/sound/midi/midi_cutter.h"
 #include "host/sound/tick_schedule.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <thread>
 #include <vector>
+
+using namespace host;
 
 namespace {
 
@@ -64,11 +67,12 @@ TEST(TickedAudio, EveryTicksWritesReachTheChipAtTheFirstSampleOfTheTick) {
     std::vector<int16_t> expected(2 * FRAMES);
     uint32_t expectedTicks = 0;
     {
-        FmChip chip;
+        sound::FmChip chip;
         setUpVoice(chip);
         uint32_t done = 0;
         for (uint32_t n = 1;; ++n) {
-            const uint32_t at = uint32_t(TickSchedule::tickStartSample(n, DIVISOR, 48000));
+            const uint32_t at =
+                uint32_t(sound::TickSchedule::sampleAt(uint64_t{n} * DIVISOR, 48000));
             if (at >= FRAMES) {
                 break;
             }
@@ -90,11 +94,11 @@ TEST(TickedAudio, EveryTicksWritesReachTheChipAtTheFirstSampleOfTheTick) {
         programTimer(DIVISOR);
         machine.dos().setVector(8, &toneHandler);
         ticksHandled = 0;
-        FmChip chip;
+        sound::FmChip chip;
         setUpVoice(chip);
         machine.opl().setSink(&chip);
-        Doorbell ticked;
-        TickedAudio audio(machine, chip, ticked);
+        live::Doorbell ticked;
+        live::TickedAudio audio(machine, chip, ticked);
 
         std::vector<int16_t> got(2 * FRAMES);
         for (uint32_t done = 0; done < FRAMES;) {
@@ -119,11 +123,11 @@ TEST(TickedAudio, APauseIsSilentRunsNoTickAndResumesAtTheSampleItStoppedAt) {
         programTimer(DIVISOR);
         machine.dos().setVector(8, &toneHandler);
         ticksHandled = 0;
-        FmChip chip;
+        sound::FmChip chip;
         setUpVoice(chip);
         machine.opl().setSink(&chip);
-        Doorbell ticked;
-        TickedAudio audio(machine, chip, ticked);
+        live::Doorbell ticked;
+        live::TickedAudio audio(machine, chip, ticked);
         out.assign(2 * (FRAMES + (pause ? PAUSED : 0)), 0);
         int16_t* at = out.data();
         audio.render(at, PAUSE_AT);
@@ -162,16 +166,15 @@ TEST(TickedAudio, APauseIsSilentRunsNoTickAndResumesAtTheSampleItStoppedAt) {
 TEST(TickedAudio, EachIntervalRunsAtTheDivisorInForceAtTheTickThatBeginsIt) {
     platform::Machine machine;
     platform::InstalledMachine installed(machine);
-    TickSchedule schedule(48000);
-    // The BIOS's 18.2 Hz until the show reprograms the timer.
-    const uint32_t first = schedule.samplesToNextTick(65536);
-    const uint32_t second = schedule.samplesToNextTick(65536);
-    const uint32_t third = schedule.samplesToNextTick(DIVISOR);
-    ASSERT_EQ(first, 2636u);
-    ASSERT_TRUE(third == 799u || third == 800u) << third;
-    FmChip chip;
-    Doorbell ticked;
-    TickedAudio audio(machine, chip, ticked);
+    // The BIOS's 18.2 Hz until the show reprograms the timer: ticks at
+    // 65,536 periods of the timer's clock, 2,636 or 2,637 samples, then at
+    // the show's divisor, 799 or 800.
+    const uint32_t first = 2636;
+    const uint32_t second = 2636;
+    const uint32_t third = 800;
+    sound::FmChip chip;
+    live::Doorbell ticked;
+    live::TickedAudio audio(machine, chip, ticked);
     std::vector<int16_t> out(2 * 4000);
     auto renderExpecting = [&](uint32_t frames, uint32_t ticksBefore) {
         audio.render(out.data(), frames - 1);
@@ -187,7 +190,7 @@ TEST(TickedAudio, EachIntervalRunsAtTheDivisorInForceAtTheTickThatBeginsIt) {
 }
 
 TEST(Doorbell, AWaitForARingThatCameAlreadyReturnsAtOnceAndATimeoutGivesTheSameCount) {
-    Doorbell bell;
+    live::Doorbell bell;
     const uint32_t seen = bell.rings();
     EXPECT_EQ(bell.waitPast(seen, 1ms), seen);
     bell.ring();
@@ -197,7 +200,7 @@ TEST(Doorbell, AWaitForARingThatCameAlreadyReturnsAtOnceAndATimeoutGivesTheSameC
 }
 
 TEST(Doorbell, ARingFromAnotherThreadWakesTheWaiter) {
-    Doorbell bell;
+    live::Doorbell bell;
     const uint32_t seen = bell.rings();
     std::thread ringer([&] {
         std::this_thread::sleep_for(20ms);
@@ -215,10 +218,10 @@ TEST(ClockThread, TicksTheMachineAtTheProgrammedRateAndRingsForEachTick) {
     platform::Machine machine;
     platform::InstalledMachine installed(machine);
     programTimer(1193); // about 1,000 ticks a second
-    Doorbell ticked;
+    live::Doorbell ticked;
     uint64_t ticks = 0;
     {
-        ClockThread clock(machine, ticked);
+        live::ClockThread clock(machine, ticked);
         const auto until = std::chrono::steady_clock::now() + 30s;
         uint32_t seen = ticked.rings();
         while (machine.timerInterrupts() < 20 && std::chrono::steady_clock::now() < until) {
@@ -239,14 +242,18 @@ namespace {
 
 // A synthesizer stand-in: gives a steady level, notes when each MIDI byte
 // came by the frames it had rendered, and costs fake time to render.
-class FakeSynth : public SoundSource, public platform::MidiSink {
+class FakeSynth : public sound::SoundSource, public sound::MessageSink {
   public:
     void render(int16_t* out, uint32_t frames) override {
         std::fill(out, out + 2 * frames, LEVEL);
         rendered += frames;
         fakeNs += nsPerFrame * frames;
     }
-    void midiByte(uint8_t byte) override { bytes.push_back({byte, rendered}); }
+    void midiMessage(sound::MidiMessage message) override {
+        for (const uint8_t byte : message) {
+            bytes.push_back({byte, rendered});
+        }
+    }
 
     static constexpr int16_t LEVEL = 1000;
     static inline uint64_t fakeNs = 0;
@@ -278,11 +285,11 @@ TEST(TickedAudio, EachTicksMidiReachesTheSynthesizerBeforeTheTicksFirstSampleAnd
         programTimer(DIVISOR);
         machine.dos().setVector(8, &toneHandler);
         ticksHandled = 0;
-        FmChip chip;
+        sound::FmChip chip;
         setUpVoice(chip);
         machine.opl().setSink(&chip);
-        Doorbell ticked;
-        TickedAudio audio(machine, chip, ticked);
+        live::Doorbell ticked;
+        live::TickedAudio audio(machine, chip, ticked);
         audio.render(fmAlone.data(), FRAMES);
     }
     for (bool withFm : {false, true}) {
@@ -295,15 +302,16 @@ TEST(TickedAudio, EachTicksMidiReachesTheSynthesizerBeforeTheTicksFirstSampleAnd
         machine.dos().setVector(8, withFm ? &toneHandler : &midiHandler);
         ticksHandled = 0;
         midiTicks = 0;
-        FmChip chip;
+        sound::FmChip chip;
         setUpVoice(chip);
         FakeSynth synth;
-        machine.mpu().setSink(&synth);
+        sound::MidiCutter cutter(synth);
+        machine.mpu().setSink(&cutter);
         if (withFm) {
             machine.opl().setSink(&chip);
         }
-        Doorbell ticked;
-        TickedAudio audio(machine, withFm ? &chip : nullptr, &synth, ticked);
+        live::Doorbell ticked;
+        live::TickedAudio audio(machine, withFm ? &chip : nullptr, &synth, ticked);
         // The budget's clock stands still: however busy the machine, the
         // synthesizer is never left out here.
         audio.setClock(&FakeSynth::now);
@@ -318,7 +326,7 @@ TEST(TickedAudio, EachTicksMidiReachesTheSynthesizerBeforeTheTicksFirstSampleAnd
             for (std::size_t i = 0; i < synth.bytes.size(); ++i) {
                 const uint64_t tick = i / 3 + 1;
                 EXPECT_EQ(synth.bytes[i].second,
-                          TickSchedule::tickStartSample(tick, DIVISOR, 48000))
+                          sound::TickSchedule::sampleAt(tick * DIVISOR, 48000))
                     << "byte " << i;
             }
             EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](int16_t s) {
@@ -326,7 +334,8 @@ TEST(TickedAudio, EachTicksMidiReachesTheSynthesizerBeforeTheTicksFirstSampleAnd
             })) << "the MIDI part alone, at its own level";
         } else {
             for (std::size_t i = 0; i < got.size(); ++i) {
-                ASSERT_EQ(got[i], (fmAlone[i] + FakeSynth::LEVEL) * TickedAudio::BOTH_LEVEL / 256)
+                ASSERT_EQ(got[i],
+                          (fmAlone[i] + FakeSynth::LEVEL) * live::TickedAudio::BOTH_LEVEL / 256)
                     << "sample " << i;
             }
         }
@@ -339,16 +348,16 @@ TEST(TickedAudio, ASynthesizerOverItsBudgetSitsOutTheRestOfTheCallbackAndTheTick
     programTimer(DIVISOR);
     machine.dos().setVector(8, &toneHandler);
     ticksHandled = 0;
-    FmChip chip;
+    sound::FmChip chip;
     setUpVoice(chip);
     machine.opl().setSink(&chip);
     FakeSynth synth;
     // A callback of 512 frames is 10.67 ms of sound, so 2.13 ms for the
     // synthesizer; it takes 1 ms a step of 64 frames, so it renders 137
     // frames' worth and at most one step more (steps end at ticks too).
-    synth.nsPerFrame = 1'000'000 / TickedAudio::SYNTH_STEP_FRAMES;
-    Doorbell ticked;
-    TickedAudio audio(machine, &chip, &synth, ticked);
+    synth.nsPerFrame = 1'000'000 / live::TickedAudio::SYNTH_STEP_FRAMES;
+    live::Doorbell ticked;
+    live::TickedAudio audio(machine, &chip, &synth, ticked);
     audio.setClock(&FakeSynth::now);
     std::vector<int16_t> out(2 * 512);
     uint64_t rendered = 0;
@@ -357,7 +366,7 @@ TEST(TickedAudio, ASynthesizerOverItsBudgetSitsOutTheRestOfTheCallbackAndTheTick
         const uint64_t now = synth.rendered - rendered;
         rendered = synth.rendered;
         ASSERT_GE(now, 137u);
-        ASSERT_LE(now, 137u + TickedAudio::SYNTH_STEP_FRAMES);
+        ASSERT_LE(now, 137u + live::TickedAudio::SYNTH_STEP_FRAMES);
         ASSERT_EQ(audio.synthSkippedFrames() + synth.rendered, callback * 512u);
     }
     // The ticks and the chip kept the time of all 51,200 frames.
@@ -371,8 +380,8 @@ TEST(ClockThread, APauseFiresNoTickAndTheTicksGoOnAfterIt) {
     platform::Machine machine;
     platform::InstalledMachine installed(machine);
     programTimer(1193); // about 1,000 ticks a second
-    Doorbell ticked;
-    ClockThread clock(machine, ticked);
+    live::Doorbell ticked;
+    live::ClockThread clock(machine, ticked);
     auto waitForTicks = [&](uint64_t count) {
         const auto until = std::chrono::steady_clock::now() + 30s;
         uint32_t seen = ticked.rings();

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <filesystem>
 
+using namespace host;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,19 +31,19 @@ struct Capture {
     }
 };
 
-Capture capture(const std::string& keys) {
+Capture captured(const std::string& keys) {
     TempDir dir;
     fs::copy_file(fs::path(SOURCE_DIR) / "data" / "8x8.fnt", dir.path() / "8x8.fnt");
-    Options options;
+    app::Options options;
     options.captureDir = (dir.path() / "out").string();
     options.noAudio = true;
     fs::create_directories(options.captureDir);
     std::string error;
     if (!keys.empty()) {
-        EXPECT_TRUE(parseKeyScript(keys, options.keys, error)) << error;
+        EXPECT_TRUE(app::parseKeyScript(keys, options.keys, error)) << error;
     }
     Capture c;
-    c.exitCode = runCapture(options, showMain);
+    c.exitCode = capture::runCapture(options, showMain);
     const std::vector<uint8_t> json = readBytes(dir.path() / "out" / "capture.json");
     c.json = parseCaptureJson(std::string(json.begin(), json.end()));
     c.palettes = readBytes(dir.path() / "out" / "palettes.raw");
@@ -51,7 +53,7 @@ Capture capture(const std::string& keys) {
 } // namespace
 
 TEST(WholeShowCapture, RunsItsFullLengthScenesInPlaceAndEndsBlack) {
-    const Capture c = capture("");
+    const Capture c = captured("");
     EXPECT_EQ(c.exitCode, EXIT_SHOW_DONE);
     EXPECT_EQ(c.json.numbers.at("exitCode"), 0u);
     EXPECT_EQ(c.json.numbers.at("frames"), 3387u);
@@ -71,7 +73,7 @@ TEST(WholeShowCapture, RunsItsFullLengthScenesInPlaceAndEndsBlack) {
 }
 
 TEST(WholeShowCapture, EscScriptedInTheLetterDropEndsTheShowAfterThatFrame) {
-    const Capture c = capture("1800:01");
+    const Capture c = captured("1800:01");
     EXPECT_EQ(c.exitCode, EXIT_SHOW_DONE);
     EXPECT_EQ(c.json.numbers.at("frames"), 1801u);
 }

@@ -24,15 +24,16 @@
 // with it, a stand-in of the show's length and about its load.
 #include "bench/capture/synthetic_show.h"
 #include "host/capture/capture_host.h"
-#include "host/capture/virtual_time.h"
 #include "host/live/ticks/audio_output.h"
 #include "host/sound/fm_chip.h"
+#include "host/sound/midi/midi_cutter.h"
 #include "host/sound/midi/note_offs_on_reset.h"
 #include "host/sound/midi_synth.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
 #include "show/show.h"
 #include "tests/alloc/allocation_counter.h"
+#include "tests/support/tick_samples.h"
 
 #include <chrono>
 #include <cstdio>
@@ -42,6 +43,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace host;
 
 namespace {
 
@@ -60,16 +63,18 @@ class WriteLog : public platform::OplSink {
     const uint64_t& tick_;
 };
 
-struct TimedByte {
+struct TimedMessage {
     uint64_t tick;
-    uint8_t byte;
+    std::vector<uint8_t> bytes;
 };
 
-class ByteLog : public platform::MidiSink {
+class MessageLog : public sound::MessageSink {
   public:
-    explicit ByteLog(const uint64_t& tick) : tick_(tick) { bytes.reserve(1 << 16); }
-    void midiByte(uint8_t byte) override { bytes.push_back({tick_, byte}); }
-    std::vector<TimedByte> bytes;
+    explicit MessageLog(const uint64_t& tick) : tick_(tick) { messages.reserve(1 << 16); }
+    void midiMessage(sound::MidiMessage message) override {
+        messages.push_back({tick_, {message.begin(), message.end()}});
+    }
+    std::vector<TimedMessage> messages;
 
   private:
     const uint64_t& tick_;
@@ -77,32 +82,34 @@ class ByteLog : public platform::MidiSink {
 
 struct ShowAudio {
     std::vector<TimedWrite> writes;
-    std::vector<TimedByte> midi;
+    std::vector<TimedMessage> midi;
     uint64_t ticks = 0;
     uint64_t samples = 0; // up to the end of the last tick
 };
 
 // Runs the show once in virtual time for its chip writes and their ticks.
-ShowAudio collectWrites(const ShowEntry& show) {
+ShowAudio collectWrites(const app::ShowEntry& show) {
     platform::Machine machine;
     platform::InstalledMachine installed(machine);
     platform::VirtualTicks ticks(machine);
     uint64_t tick = 0;
     WriteLog log(tick);
-    ByteLog midi(tick);
-    NoteOffsOnReset mend(midi); // as the capture host feeds its synthesizer
+    MessageLog midi(tick);
+    // As the sound chain feeds the synthesizer.
+    sound::NoteOffsOnReset mend(midi);
+    sound::MidiCutter cutter(mend);
     machine.opl().setSink(&log);
-    machine.mpu().setSink(&mend);
+    machine.mpu().setSink(&cutter);
     ticks.setTickObserver([&](uint64_t n) { tick = n; });
     resetShow();
     show();
-    return {std::move(log.writes), std::move(midi.bytes), ticks.ticks(),
+    return {std::move(log.writes), std::move(midi.messages), ticks.ticks(),
             tickSample(ticks.ticks() + 1, AUDIO_RATE_HZ)};
 }
 
-std::unique_ptr<MidiSynth> openSynth() {
+std::unique_ptr<sound::MidiSynth> openSynth() {
     std::string reason;
-    auto synth = MidiSynth::open(DEFAULT_SOUNDFONT, AUDIO_RATE_HZ, reason);
+    auto synth = sound::MidiSynth::open(sound::DEFAULT_SOUNDFONT, AUDIO_RATE_HZ, reason);
     if (!synth) {
         std::fprintf(stderr, "capture_bench: %s\n", reason.c_str());
         std::exit(1);
@@ -114,8 +121,8 @@ std::unique_ptr<MidiSynth> openSynth() {
 // in blocks of at most blockFrames, mixed as the live host mixes them;
 // before each block, wait(first sample of the block).
 template <typename Wait>
-long renderSound(const ShowAudio& audio, uint64_t end, uint32_t blockFrames, FmChip* fm,
-                 MidiSynth* synth, Wait wait) {
+long renderSound(const ShowAudio& audio, uint64_t end, uint32_t blockFrames, sound::FmChip* fm,
+                 sound::MidiSynth* synth, Wait wait) {
     std::vector<int16_t> buffer(2 * blockFrames);
     std::vector<int16_t> synthBuffer(2 * blockFrames);
     uint64_t sample = 0;
@@ -155,7 +162,7 @@ long renderSound(const ShowAudio& audio, uint64_t end, uint32_t blockFrames, FmC
             fm->oplWrite(audio.writes[w].reg, audio.writes[w].value);
             ++w;
         } else {
-            synth->midiByte(audio.midi[b].byte);
+            synth->midiMessage(audio.midi[b].bytes);
             ++b;
         }
     }
@@ -170,7 +177,7 @@ long renderSound(const ShowAudio& audio, uint64_t end, uint32_t blockFrames, FmC
 // The FM chip alone, as renderSound renders it.
 template <typename Wait>
 long renderShowAudio(const ShowAudio& audio, uint64_t end, uint32_t blockFrames, Wait wait) {
-    FmChip chip(AUDIO_RATE_HZ);
+    sound::FmChip chip(AUDIO_RATE_HZ);
     return renderSound(audio, end, blockFrames, &chip, nullptr, wait);
 }
 
@@ -180,7 +187,7 @@ double threadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-int synthAlone(const ShowEntry& show) {
+int synthAlone(const app::ShowEntry& show) {
     const ShowAudio audio = collectWrites(show);
     auto synth = openSynth();
     const auto start = std::chrono::steady_clock::now();
@@ -197,10 +204,10 @@ int synthAlone(const ShowEntry& show) {
 }
 
 // Both sounds paced as the live host's callbacks ask for them.
-int bothPaced(const ShowEntry& show, double seconds) {
+int bothPaced(const app::ShowEntry& show, double seconds) {
     const ShowAudio audio = collectWrites(show);
     auto synth = openSynth();
-    FmChip chip(AUDIO_RATE_HZ);
+    sound::FmChip chip(AUDIO_RATE_HZ);
     const uint64_t end =
         seconds > 0
             ? std::min<uint64_t>(audio.samples, static_cast<uint64_t>(seconds * AUDIO_RATE_HZ))
@@ -208,7 +215,7 @@ int bothPaced(const ShowEntry& show, double seconds) {
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = threadSeconds();
     const long checksum = renderSound(
-        audio, end, AudioOutput::CALLBACK_FRAMES, &chip, synth.get(), [&](uint64_t sample) {
+        audio, end, live::AudioOutput::CALLBACK_FRAMES, &chip, synth.get(), [&](uint64_t sample) {
             std::this_thread::sleep_until(
                 start + std::chrono::nanoseconds(sample * 1'000'000'000 / AUDIO_RATE_HZ));
         });
@@ -222,7 +229,7 @@ int bothPaced(const ShowEntry& show, double seconds) {
     return 0;
 }
 
-int fmAlone(const ShowEntry& show) {
+int fmAlone(const app::ShowEntry& show) {
     const ShowAudio audio = collectWrites(show);
     const auto start = std::chrono::steady_clock::now();
     const long checksum = renderShowAudio(audio, audio.samples, 4096, [](uint64_t) {});
@@ -241,7 +248,7 @@ int fmAlone(const ShowEntry& show) {
 // The emulator as the live host drives it: a callback's worth of samples
 // at a time, each when a sound card would ask for it, so its processor time
 // includes what waking up every few milliseconds costs it.
-int fmPaced(const ShowEntry& show, double seconds) {
+int fmPaced(const app::ShowEntry& show, double seconds) {
     const ShowAudio audio = collectWrites(show);
     const uint64_t end =
         seconds > 0
@@ -250,7 +257,7 @@ int fmPaced(const ShowEntry& show, double seconds) {
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = threadSeconds();
     const long checksum =
-        renderShowAudio(audio, end, AudioOutput::CALLBACK_FRAMES, [&](uint64_t sample) {
+        renderShowAudio(audio, end, live::AudioOutput::CALLBACK_FRAMES, [&](uint64_t sample) {
             std::this_thread::sleep_until(
                 start + std::chrono::nanoseconds(sample * 1'000'000'000 / AUDIO_RATE_HZ));
         });
@@ -258,22 +265,22 @@ int fmPaced(const ShowEntry& show, double seconds) {
     const double audioSeconds = static_cast<double>(end) / AUDIO_RATE_HZ;
     std::printf("fm-paced: %.2f s of audio in blocks of %u, %.3f s of processor time: %.2f%% of a "
                 "core (checksum %ld)\n",
-                audioSeconds, static_cast<unsigned>(AudioOutput::CALLBACK_FRAMES), cpu,
+                audioSeconds, static_cast<unsigned>(live::AudioOutput::CALLBACK_FRAMES), cpu,
                 100 * cpu / audioSeconds, checksum);
     std::printf("seconds %.6f\n", cpu);
     std::printf("audio %.6f\n", audioSeconds);
     return 0;
 }
 
-int capture(const std::string& dir, bool noAudio, Sound sound, const std::string& video,
-            const ShowEntry& show) {
-    Options options;
+int captureRun(const std::string& dir, bool noAudio, app::Sound sound, const std::string& video,
+               const app::ShowEntry& show) {
+    app::Options options;
     options.captureDir = dir;
     options.noAudio = noAudio;
     options.sound = sound;
     options.videoFile = video;
     const auto start = std::chrono::steady_clock::now();
-    const int code = runCapture(options, show);
+    const int code = capture::runCapture(options, show);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("capture%s: exit code %d in %.3f s\n", noAudio ? " --no-audio" : "", code, seconds);
@@ -287,17 +294,17 @@ int countAllocations(const std::string& dir, bool synthetic) {
     uint64_t counts[3] = {};
     uint32_t framesRun[3] = {};
     for (int i = 0; i < 3; ++i) {
-        Options options;
+        app::Options options;
         options.captureDir = dir;
         const bool shortRun = i < 2;
         if (!synthetic && shortRun) {
             options.keys = {{500, 0x01}};
         }
         const unsigned n = shortRun ? 500 : SHOW_FRAMES_WITHOUT_KEYS;
-        const ShowEntry show =
-            synthetic ? ShowEntry([n] { return syntheticShow(n); }) : ShowEntry(showMain);
+        const app::ShowEntry show =
+            synthetic ? app::ShowEntry([n] { return syntheticShow(n); }) : app::ShowEntry(showMain);
         const uint64_t before = alloc_count::everyThread();
-        runCapture(options, show);
+        capture::runCapture(options, show);
         counts[i] = alloc_count::everyThread() - before;
         std::FILE* json = std::fopen((dir + "/capture.json").c_str(), "r");
         if (json == nullptr || std::fscanf(json, " { \"frames\": %u", &framesRun[i]) != 1) {
@@ -320,7 +327,7 @@ int countAllocations(const std::string& dir, bool synthetic) {
 int main(int argc, char** argv) {
     bool synthetic = false;
     bool noAudio = false;
-    Sound sound = Sound::Fm;
+    app::Sound sound = app::Sound::Fm;
     std::string video;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
@@ -331,13 +338,13 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--no-audio") == 0) {
             noAudio = true;
         } else if (std::strcmp(argv[i], "--both") == 0) {
-            sound = Sound::Both;
+            sound = app::Sound::Both;
         } else {
             words.emplace_back(argv[i]);
         }
     }
-    const ShowEntry show =
-        synthetic ? ShowEntry([] { return syntheticShow(); }) : ShowEntry(showMain);
+    const app::ShowEntry show =
+        synthetic ? app::ShowEntry([] { return syntheticShow(); }) : app::ShowEntry(showMain);
     if (words.size() == 1 && words[0] == "fm-alone") {
         return fmAlone(show);
     }
@@ -348,7 +355,7 @@ int main(int argc, char** argv) {
         return countAllocations(words[1], synthetic);
     }
     if (words.size() == 2 && words[0] == "capture") {
-        return capture(words[1], noAudio, sound, video, show);
+        return captureRun(words[1], noAudio, sound, video, show);
     }
     if (words.size() == 1 && words[0] == "synth-alone") {
         return synthAlone(show);

@@ -5,6 +5,8 @@
 
 #include <system_error>
 
+namespace host::app {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -86,3 +88,4 @@ std::string fontRefusedHint(const DataFolder& data) {
     return "show: the font read was " + oneLine(canonicalOr(data.folder / FONT_FILE).string()) +
            " (--data DIR names the folder that holds the show's own)";
 }
+} // namespace host::app

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace host::app {
+
 struct DataFolder {
     std::filesystem::path folder;                // where the show will look
     std::vector<std::filesystem::path> lookedIn; // every folder tried, in order
@@ -35,3 +37,4 @@ std::string fontNotFoundHint(const DataFolder& data);
 // (another program's 8x8.fnt in the current folder, say): which file that
 // was and how to choose another.
 std::string fontRefusedHint(const DataFolder& data);
+} // namespace host::app

@@ -2,16 +2,13 @@
 // The command line: which host runs the show and how the stand-ins are set up.
 #pragma once
 
+#include "host/app/key_script.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// A scan code that joins the keyboard controller's queue before a frame polls.
-struct ScriptedKey {
-    uint32_t frame;
-    uint8_t code;
-    bool operator==(const ScriptedKey&) const = default;
-};
+namespace host::app {
 
 // What the speakers play: the FM chip, the MIDI part through the built-in
 // synthesizer, or both mixed.
@@ -45,17 +42,11 @@ struct Options {
     bool crt = false; // live, or the look of --video
 };
 
-// Exit codes of our own, apart from the show's 0, 1 and 2.
-constexpr int EXIT_USAGE = 64;         // bad command line
-constexpr int EXIT_NO_DISPLAY = 69;    // the live host found no display
-constexpr int EXIT_OUTPUT_FAILED = 73; // a capture file could not be written
-
 // Parses argv into options. On a bad command line returns false with a
 // one-line reason in error.
 bool parseCommandLine(int argc, const char* const* argv, Options& options, std::string& error);
 
-// Parses "F:CODE,F:CODE,..." (F decimal, CODE hexadecimal).
-bool parseKeyScript(const std::string& text, std::vector<ScriptedKey>& keys, std::string& error);
-
 // The --help text.
 std::string usageText();
+
+} // namespace host::app

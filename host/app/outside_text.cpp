@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+namespace host::app {
+
 std::string oneLine(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -22,3 +24,5 @@ std::string oneLine(std::string_view text) {
     }
     return out;
 }
+
+} // namespace host::app

@@ -7,4 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace host::app {
+
 std::string oneLine(std::string_view text);
+
+} // namespace host::app

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/app/stand_in_pc.h"
 
+namespace host::app {
+
 namespace {
 
 platform::MachineConfig configFor(const Options& options, bool mpuPresent) {
@@ -17,3 +19,5 @@ StandInPc::StandInPc(const Options& options, bool mpuPresent)
       installed_(*machine_) {
     machine_->files().setDirectory(options.dataDir);
 }
+
+} // namespace host::app

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+namespace host::app {
+
 // What a host runs: the show's program entry (showMain), or a stand-in in tests.
 using ShowEntry = std::function<int()>;
 
@@ -26,3 +28,5 @@ class StandInPc {
     std::unique_ptr<platform::Machine> machine_;
     platform::InstalledMachine installed_;
 };
+
+} // namespace host::app

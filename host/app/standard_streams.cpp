@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace host::app {
+
 void openClosedStandardStreams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
@@ -18,3 +20,5 @@ void openClosedStandardStreams() {
         }
     }
 }
+
+} // namespace host::app

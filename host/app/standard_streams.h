@@ -4,5 +4,9 @@
 // meant for standard output or error would be written into that file.
 #pragma once
 
+namespace host::app {
+
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed.
 void openClosedStandardStreams();
+
+} // namespace host::app

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/app/stop_signals.h"
 
+namespace host::app {
+
 namespace {
 
 std::atomic<int> caughtSignal{0};
@@ -66,3 +68,5 @@ std::string StopSignals::name(int signal) {
         return "signal " + std::to_string(signal);
     }
 }
+
+} // namespace host::app

@@ -13,6 +13,8 @@
 #include <csignal>
 #include <string>
 
+namespace host::app {
+
 class StopSignals {
   public:
     static constexpr int STOPPING[4] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
@@ -32,3 +34,17 @@ class StopSignals {
   private:
     struct sigaction previous_[6]{};
 };
+
+// Thrown where a long piece of work notices a stop signal.
+struct StopSignalCaught {
+    int signal;
+};
+
+// Throws StopSignalCaught once a stop signal has been caught.
+inline void throwIfStopped() {
+    if (const int signal = StopSignals::caught().load()) {
+        throw StopSignalCaught{signal};
+    }
+}
+
+} // namespace host::app

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string>
 
+namespace host::app {
+
 namespace {
 
 struct Container {
@@ -32,3 +34,5 @@ const char* videoMuxer(const std::filesystem::path& file) {
 const char* videoExtensions() {
     return ".mp4, .m4v, .mov or .mkv";
 }
+
+} // namespace host::app

@@ -5,9 +5,13 @@
 
 #include <filesystem>
 
+namespace host::app {
+
 // ffmpeg's name for the container of file, or nullptr if --video cannot
 // write a file of that extension.
 const char* videoMuxer(const std::filesystem::path& file);
 
 // The extensions, for messages: ".mp4, .m4v, .mov or .mkv".
 const char* videoExtensions();
+
+} // namespace host::app

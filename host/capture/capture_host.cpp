@@ -1,287 +1,222 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/capture/capture_host.h"
 
+#include "host/app/exit_codes.h"
 #include "host/app/outside_text.h"
 #include "host/app/stop_signals.h"
+#include "host/capture/capture_outputs.h"
 #include "host/capture/capture_publish.h"
-#include "host/capture/frame_thread.h"
 #include "host/capture/progress_bar.h"
-#include "host/capture/sound_thread.h"
-#include "host/capture/video/video_encoder.h"
-#include "host/capture/virtual_time.h"
 #include "host/capture/writers/capture_json.h"
-#include "host/capture/writers/midi_file_writer.h"
-#include "host/capture/writers/png_frames.h"
-#include "host/capture/writers/raw_frame_files.h"
-#include "host/capture/writers/vgm_writer.h"
-#include "host/files/atomic_file.h"
 #include "host/files/output_error.h"
-#include "host/files/output_folder.h"
-#include "host/sound/midi/note_offs_on_reset.h"
-#include "host/sound/sound_chain.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
 #include "show/show.h"
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 
+namespace host::capture {
+
 namespace {
 
-// Room for a whole show's frame ticks, so recording a frame allocates nothing.
+// Room for a whole show's frames, so recording one allocates nothing.
 constexpr std::size_t RESERVED_FRAMES = 16384;
 
-void checkSignals() {
-    if (const int signal = StopSignals::caught().load()) {
-        throw CaptureInterrupted{signal};
-    }
-}
-
-// Every chip write goes to the register stream and, with audio, the emulator.
-class OplTap : public platform::OplSink {
-  public:
-    OplTap(const uint64_t& tick, VgmWriter& vgm, SoundThread* audio)
-        : tick_(tick), vgm_(vgm), audio_(audio) {}
-    void oplWrite(uint8_t reg, uint8_t value) override {
-        vgm_.write(tick_, reg, value);
-        if (audio_ != nullptr) {
-            audio_->write(tick_, reg, value);
-        }
-    }
-
-  private:
-    const uint64_t& tick_;
-    VgmWriter& vgm_;
-    SoundThread* audio_;
-};
-
-// Every MIDI byte goes to midi.mid and, with the MIDI part heard, the
-// synthesizer.
-class MidiTap : public platform::MidiSink {
-  public:
-    MidiTap(const uint64_t& tick, MidiFileWriter& midi, SoundThread* synth)
-        : tick_(tick), midi_(midi), synth_(synth) {}
-    void midiByte(uint8_t byte) override {
-        midi_.byte(tick_, byte);
-        if (synth_ != nullptr) {
-            synth_->write(tick_, byte);
-        }
-    }
-
-  private:
-    const uint64_t& tick_;
-    MidiFileWriter& midi_;
-    SoundThread* synth_;
-};
-
-int capture(const Options& options, SoundSetup sound, const ShowEntry& show) {
-    const bool withAudio = !options.noAudio;
-
-    // Everything that can be found wrong before the show runs is, so a bad
-    // folder or a missing encoder costs no time.
-    std::optional<VideoEncoder> video;
-    if (!options.videoFile.empty()) {
-        VideoSettings settings;
-        if (options.videoScale != 0) {
-            settings.scale = options.videoScale;
-        }
-        if (options.videoCrf >= 0) {
-            settings.crf = static_cast<uint32_t>(options.videoCrf);
-        }
-        settings.crt = options.crt;
-        video.emplace(options.videoFile, settings);
-    }
-    const OutputFolder folder(options.captureDir, "write to the capture folder");
-    checkCaptureNames(folder);
-    RawFrameFiles raw(folder);
-    std::optional<PngFrames> png;
-    if (options.png) {
-        png.emplace(folder);
-    }
-    VgmWriter vgm(folder);
-    MidiFileWriter midi(folder);
-    AtomicFile json(folder, "capture.json");
-    std::optional<SoundThread> audio;
-    if (withAudio) {
-        audio.emplace(folder, "audio.wav", fmSound());
-    }
-    std::optional<SoundThread> synth;
-    if (withAudio && sound.synth) {
-        synth.emplace(folder, "midi.wav", synthSound(std::move(sound.synth)));
-    }
-    std::vector<FrameSink*> sinks = {&raw};
-    if (png) {
-        sinks.push_back(&*png);
-    }
-    FrameThread frames(sinks);
-
-    std::vector<ScriptedKey> keys = options.keys;
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
-    std::size_t nextKey = 0;
-
+// What the show's run in virtual time gave.
+struct Played {
     CaptureSummary summary;
-    summary.sampleRate = AUDIO_RATE_HZ;
-    summary.frameTicks.reserve(RESERVED_FRAMES);
-    ProgressBar progress(ProgressBar::stderrIsTerminal());
+    VideoEncoder::FrameTimes frameTimes; // when each frame's wait began
+    sound::TickSchedule schedule;        // where the last tick ended
+};
 
-    StandInPc pc(options, !options.noMidiDevice);
+// Hands the scripted keys to the keyboard controller, each before its frame polls.
+class KeyScript {
+  public:
+    explicit KeyScript(std::vector<app::ScriptedKey> keys) : keys_(std::move(keys)) {
+        std::stable_sort(keys_.begin(), keys_.end(),
+                         [](const auto& a, const auto& b) { return a.frame < b.frame; });
+    }
+    void frameBegins(uint32_t frame, platform::KeyboardController& keyboard) {
+        for (; next_ < keys_.size() && keys_[next_].frame <= frame; ++next_) {
+            if (keys_[next_].frame == frame) {
+                keyboard.keyEvent(keys_[next_].code);
+            }
+        }
+    }
+
+  private:
+    std::vector<app::ScriptedKey> keys_;
+    std::size_t next_ = 0;
+};
+
+// Plays show on a fresh machine in virtual time, every frame, chip write and
+// MIDI message going to out through the sound chain.
+void play(const app::Options& options, const app::ShowEntry& show, sound::SoundChain& chain,
+          CaptureOutputs& out, Played& played, ProgressBar& progress) {
+    sound::TickSchedule& schedule = played.schedule;
+    CaptureSummary& summary = played.summary;
+    summary.sampleRate = sound::SAMPLE_RATE_HZ;
+    summary.frameTicks.reserve(RESERVED_FRAMES);
+    played.frameTimes.reserve(RESERVED_FRAMES);
+    KeyScript keys(options.keys);
+
+    app::StandInPc pc(options, !options.noMidiDevice);
     platform::Machine& machine = pc.machine();
     platform::VirtualTicks ticks(machine);
+    chain.routeSources(out.fm ? &*out.fm : nullptr, out.synth ? &*out.synth : nullptr);
+    chain.setListeners(&out.vgmTap, &out.midiTap);
+    machine.opl().setSink(&chain.oplInput());
+    machine.mpu().setSink(&chain.midiInput());
 
-    // The tick the show is in: 0 before the first, the last one after it.
-    uint64_t tick = 0;
-    OplTap oplTap(tick, vgm, audio ? &*audio : nullptr);
-    MidiTap midiTap(tick, midi, synth ? &*synth : nullptr);
-    // A System Reset cannot be stored in midi.mid: the notes it would end
-    // are ended before it, in the file and in the synthesizer alike.
-    NoteOffsOnReset midiMend(midiTap);
-    machine.opl().setSink(&oplTap);
-    machine.mpu().setSink(&midiMend);
-
-    ticks.setTickObserver([&](uint64_t n) {
-        checkSignals();
-        tick = n;
-        if (audio) {
-            audio->publish(); // the writes of the ticks before are all in
-        }
-        if (synth) {
-            synth->publish();
+    ticks.setTickObserver([&](uint64_t) {
+        app::throwIfStopped();
+        schedule.advance(machine.pit().divisor());
+        for (auto* thread : {&out.fm, &out.synth}) {
+            if (*thread) {
+                (*thread)->publish(); // the inputs of the ticks before are all in
+            }
         }
     });
     ticks.setFrameObserver([&](uint32_t frame) {
-        if (frames.failed()) {
-            frames.finish(); // throws the writer's reason
+        if (out.frames.failed()) {
+            out.frames.finish(); // throws the writer's reason
         }
-        if (audio && audio->failed()) {
-            audio->finish(tick);
-        }
-        if (synth && synth->failed()) {
-            synth->finish(tick);
-        }
-        frames.record(machine.vga().memory(), machine.vga().dac());
-        summary.frameTicks.push_back(ticks.ticks());
-        for (; nextKey < keys.size() && keys[nextKey].frame <= frame; ++nextKey) {
-            if (keys[nextKey].frame == frame) {
-                machine.keyboard().keyEvent(keys[nextKey].code);
+        for (auto* thread : {&out.fm, &out.synth}) {
+            if (*thread && (*thread)->failed()) {
+                (*thread)->finish(0);
             }
         }
-        progress.show(frame + 1, tickSeconds(tick));
+        out.frames.record(machine.vga().memory(), machine.vga().dac());
+        summary.frameTicks.push_back(ticks.ticks());
+        played.frameTimes.push_back(schedule.cycles());
+        keys.frameBegins(frame, machine.keyboard());
+        progress.show(frame + 1, schedule.seconds());
     });
 
     resetShow();
     summary.exitCode = show();
     // A stop asked for before the first tick is still a stop.
-    checkSignals();
+    app::throwIfStopped();
     summary.ticks = ticks.ticks();
     summary.frames = ticks.frames();
     machine.opl().setSink(nullptr);
     machine.mpu().setSink(nullptr);
+}
 
-    if (summary.frames == 0 && summary.exitCode != 0) {
+// The files closed, the sound rendered through the end of the last tick
+// (its own bar, with an eye on the stop signals meanwhile) and capture.json
+// written.
+void finishFiles(CaptureOutputs& out, const Played& played, ProgressBar& progress) {
+    const sound::TickSchedule& schedule = played.schedule;
+    const uint64_t endCycles = schedule.cycles() + schedule.lastDivisor();
+    out.vgm.close(sound::TickSchedule::sampleAt(endCycles, VgmWriter::SAMPLE_RATE_HZ));
+    out.midi.close(played.summary.ticks);
+    progress.show(played.summary.frames, schedule.seconds(), true);
+    const uint64_t samples = sound::TickSchedule::sampleAt(endCycles, sound::SAMPLE_RATE_HZ);
+    for (auto* thread : {&out.fm, &out.synth}) {
+        if (*thread) {
+            (*thread)->end(samples);
+        }
+    }
+    for (auto* thread : {&out.fm, &out.synth}) {
+        if (!*thread) {
+            continue;
+        }
+        while (!(*thread)->done()) {
+            app::throwIfStopped();
+            progress.audio(std::min((*thread)->samplesDone(), samples), samples);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        (*thread)->finish(samples);
+    }
+    if (out.fm || out.synth) {
+        progress.audio(samples, samples, true);
+    }
+    out.frames.finish();
+    const std::string text = captureJson(played.summary);
+    out.json.write(text.data(), text.size());
+    out.json.close();
+    progress.finish();
+}
+
+// The video, made from the finished files before any is published, so a
+// failed video leaves the folder as it was. It carries what --sound names.
+void encodeVideo(CaptureOutputs& out, const Played& played, app::Sound heard,
+                 ProgressBar& progress) {
+    const sound::TickSchedule& schedule = played.schedule;
+    const uint64_t samples = sound::TickSchedule::sampleAt(
+        schedule.cycles() + schedule.lastDivisor(), sound::SAMPLE_RATE_HZ);
+    out.video->encode(out.raw.frames(), out.raw.palettes(), out.heard(heard), played.frameTimes,
+                      samples, [&](uint64_t done, uint64_t total) { progress.video(done, total); });
+    const uint64_t total = VideoEncoder::videoFrames(samples);
+    progress.video(total, total, true);
+    progress.finish();
+    checkCaptureNames(out.folder);
+    out.video->publish();
+}
+
+int capture(const app::Options& options, sound::SoundChain& chain, const app::ShowEntry& show) {
+    Played played;
+    // Everything that can be found wrong before the show runs is, so a bad
+    // folder or a missing encoder costs no time.
+    CaptureOutputs out(options, chain, played.schedule);
+    ProgressBar progress(ProgressBar::stderrIsTerminal());
+    play(options, show, chain, out, played, progress);
+    if (played.summary.frames == 0 && played.summary.exitCode != 0) {
         // The show failed at start-up (its own line said why): an older
         // capture in the folder is worth more than an empty one.
         progress.finish();
         std::fprintf(stderr,
                      "show: the show ended before its first frame; nothing was written to %s\n",
-                     oneLine(options.captureDir).c_str());
-        return summary.exitCode;
+                     app::oneLine(options.captureDir).c_str());
+        return played.summary.exitCode;
     }
-
-    vgm.close(summary.ticks);
-    midi.close(summary.ticks);
-    progress.show(summary.frames, tickSeconds(summary.ticks), true);
-    const uint64_t samples = tickSample(summary.ticks + 1, AUDIO_RATE_HZ);
-    for (auto* thread : {&audio, &synth}) {
-        if (*thread) {
-            (*thread)->end(summary.ticks);
-        }
+    finishFiles(out, played, progress);
+    if (out.video) {
+        encodeVideo(out, played, chain.heard(), progress);
     }
-    for (auto* thread : {&audio, &synth}) {
-        if (!*thread) {
-            continue;
-        }
-        // The sound may still be behind: its own bar, and an eye on signals
-        // meanwhile.
-        while (!(*thread)->done()) {
-            checkSignals();
-            progress.audio(std::min((*thread)->samplesDone(), samples), samples);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        (*thread)->finish(summary.ticks);
-    }
-    if (audio || synth) {
-        progress.audio(samples, samples, true);
-    }
-    frames.finish();
-    const std::string text = captureJson(summary);
-    json.write(text.data(), text.size());
-    json.close();
-    progress.finish();
-
-    // The video is made from the finished files before any is published,
-    // so a failed video leaves the folder as it was. It carries what
-    // --sound names.
-    if (video) {
-        std::vector<const AtomicFile*> heard;
-        if (audio && soundHasFm(sound.sound)) {
-            heard.push_back(&audio->file());
-        }
-        if (synth && soundHasMidi(sound.sound)) {
-            heard.push_back(&synth->file());
-        }
-        video->encode(raw.frames(), raw.palettes(), heard, summary, samples, progress,
-                      StopSignals::caught());
-        checkCaptureNames(folder);
-        video->publish();
-    }
-    std::vector<AtomicFile*> files = {&raw.frames(), &raw.palettes(), &vgm.file(), &midi.file()};
-    if (audio) {
-        files.push_back(&audio->file());
-    }
-    if (synth) {
-        files.push_back(&synth->file());
-    }
-    publishCapture(folder, files, png ? &*png : nullptr, json);
-    return summary.exitCode;
+    publishCapture(out.folder, out.files(), out.png ? &*out.png : nullptr, out.json);
+    return played.summary.exitCode;
 }
 
 } // namespace
 
-int runCapture(const Options& options, const ShowEntry& show) {
+int runCapture(const app::Options& options, const app::ShowEntry& show) {
     // A SoundFont that cannot be had is a bad command line, found before
     // any work; a missing default one leaves the FM chip alone.
-    SoundSetup sound;
     std::string error;
-    if (!setUpSound(options, AUDIO_RATE_HZ, sound, error)) {
-        std::fprintf(stderr, "show: %s\n", oneLine(error).c_str());
-        return EXIT_USAGE;
+    std::unique_ptr<sound::SoundChain> chain =
+        sound::SoundChain::open(options, sound::SAMPLE_RATE_HZ, error);
+    if (!chain) {
+        std::fprintf(stderr, "show: %s\n", app::oneLine(error).c_str());
+        return app::EXIT_USAGE;
     }
-    if (!sound.warning.empty()) {
-        std::fprintf(stderr, "%s\n", sound.warning.c_str());
+    if (!chain->warning().empty()) {
+        std::fprintf(stderr, "%s\n", chain->warning().c_str());
     }
-    return runCapture(options, std::move(sound), show);
+    return runCapture(options, std::move(chain), show);
 }
 
-int runCapture(const Options& options, SoundSetup sound, const ShowEntry& show) {
-    StopSignals signals;
+int runCapture(const app::Options& options, std::unique_ptr<sound::SoundChain> chain,
+               const app::ShowEntry& show) {
+    app::StopSignals signals;
     try {
-        return capture(options, std::move(sound), show);
-    } catch (const OutputError& e) {
-        std::fprintf(stderr, "show: %s\n", oneLine(e.what()).c_str());
-        return EXIT_OUTPUT_FAILED;
-    } catch (const CaptureInterrupted& i) {
+        return capture(options, *chain, show);
+    } catch (const files::OutputError& e) {
+        std::fprintf(stderr, "show: %s\n", app::oneLine(e.what()).c_str());
+        return app::EXIT_OUTPUT_FAILED;
+    } catch (const app::StopSignalCaught& stop) {
         std::fprintf(stderr, "show: stopped by %s; unfinished files were removed\n",
-                     StopSignals::name(i.signal).c_str());
-        return 128 + i.signal;
+                     app::StopSignals::name(stop.signal).c_str());
+        return 128 + stop.signal;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "show: the capture failed: %s\n", oneLine(e.what()).c_str());
-        return EXIT_OUTPUT_FAILED;
+        std::fprintf(stderr, "show: the capture failed: %s\n", app::oneLine(e.what()).c_str());
+        return app::EXIT_OUTPUT_FAILED;
     }
 }
+
+} // namespace host::capture

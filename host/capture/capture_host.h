@@ -10,12 +10,19 @@
 #include "host/app/stand_in_pc.h"
 #include "host/sound/sound_chain.h"
 
+#include <memory>
+
+namespace host::capture {
+
 // Runs show on a fresh machine in virtual time and writes the capture into
 // options.captureDir. Returns the show's exit code; EXIT_OUTPUT_FAILED when
 // a file could not be written (the message is on standard error and no
 // file of the run is left under its own name); 128 + the signal number when
-// SIGINT or SIGTERM stopped it.
-int runCapture(const Options& options, const ShowEntry& show);
-// The same with the sound already set up (setUpSound) for options, so a
-// caller that counts what a run allocates leaves the SoundFont's load out.
-int runCapture(const Options& options, SoundSetup sound, const ShowEntry& show);
+// a stop signal ended it; EXIT_USAGE for a --soundfont that cannot be used.
+int runCapture(const app::Options& options, const app::ShowEntry& show);
+// The same with the sound chain already opened for options, so a caller
+// that counts what a run allocates leaves the SoundFont's load out.
+int runCapture(const app::Options& options, std::unique_ptr<sound::SoundChain> sound,
+               const app::ShowEntry& show);
+
+} // namespace host::capture

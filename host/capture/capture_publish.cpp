@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace host::capture {
+
 namespace {
 
 constexpr std::array<std::string_view, 7> FIXED_NAMES = {
@@ -41,7 +43,7 @@ struct DirCloser {
 };
 
 // The names in the folder that a capture uses.
-std::vector<std::string> captureEntries(const OutputFolder& folder) {
+std::vector<std::string> captureEntries(const files::OutputFolder& folder) {
     // A descriptor of its own, so reading the entries moves nothing shared.
     const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::unique_ptr<DIR, DirCloser> dir(fd >= 0 ? ::fdopendir(fd) : nullptr);
@@ -50,7 +52,7 @@ std::vector<std::string> captureEntries(const OutputFolder& folder) {
         if (fd >= 0) {
             ::close(fd);
         }
-        throwFileError("read the capture folder", folder.path().string(), error);
+        files::throwFileError("read the capture folder", folder.path().string(), error);
     }
     std::vector<std::string> names;
     while (const dirent* e = ::readdir(dir.get())) {
@@ -72,24 +74,24 @@ bool isCaptureFileName(const std::string& name) {
     return isPngName(name);
 }
 
-void checkCaptureNames(const OutputFolder& folder) {
+void checkCaptureNames(const files::OutputFolder& folder) {
     for (const std::string& name : captureEntries(folder)) {
         struct stat st {};
         if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISDIR(st.st_mode)) {
-            throwFileError("replace", folder.shown(name), EISDIR);
+            files::throwFileError("replace", folder.shown(name), EISDIR);
         }
     }
 }
 
-void publishCapture(const OutputFolder& folder, const std::vector<AtomicFile*>& files,
-                    PngFrames* png, AtomicFile& json) {
+void publishCapture(const files::OutputFolder& folder, const std::vector<files::AtomicFile*>& files,
+                    PngFrames* png, files::AtomicFile& json) {
     checkCaptureNames(folder);
     folder.remove(json.name());
     for (const std::string& name : captureEntries(folder)) {
         folder.remove(name);
     }
-    for (AtomicFile* file : files) {
+    for (files::AtomicFile* file : files) {
         file->publish();
     }
     if (png != nullptr) {
@@ -98,3 +100,5 @@ void publishCapture(const OutputFolder& folder, const std::vector<AtomicFile*>& 
     json.publish();
     folder.sync();
 }
+
+} // namespace host::capture

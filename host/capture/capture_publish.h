@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace host::capture {
+
 class PngFrames;
 
 // frames.raw, palettes.raw, capture.json, audio.wav, midi.wav, opl.vgm,
@@ -23,8 +25,10 @@ bool isCaptureFileName(const std::string& name);
 
 // Throws OutputError if an entry of the folder under a capture's name is
 // something a file cannot replace.
-void checkCaptureNames(const OutputFolder& folder);
+void checkCaptureNames(const files::OutputFolder& folder);
 
 // Publishes the closed files, png's pictures (when given) and then json.
-void publishCapture(const OutputFolder& folder, const std::vector<AtomicFile*>& files,
-                    PngFrames* png, AtomicFile& json);
+void publishCapture(const files::OutputFolder& folder, const std::vector<files::AtomicFile*>& files,
+                    PngFrames* png, files::AtomicFile& json);
+
+} // namespace host::capture

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace host::capture {
+
 namespace {
 constexpr std::size_t RING_FRAMES = 16;
 } // namespace
@@ -26,10 +28,10 @@ void FrameThread::stop() {
 }
 
 void FrameThread::record(const uint8_t* displayMemory,
-                         const std::array<uint8_t, PALETTE_BYTES>& dac) {
-    FrameRecord& slot = ring_.claim();
+                         const std::array<uint8_t, picture::PALETTE_BYTES>& dac) {
+    picture::FrameRecord& slot = ring_.claim();
     slot.index = frames_++;
-    std::memcpy(slot.picture.data(), displayMemory, FRAME_BYTES);
+    std::memcpy(slot.picture.data(), displayMemory, picture::FRAME_BYTES);
     slot.palette = dac;
     ring_.publish();
 }
@@ -62,6 +64,8 @@ void FrameThread::run() {
 void FrameThread::finish() {
     stop();
     if (failed()) {
-        throw OutputError(error_);
+        throw files::OutputError(error_);
     }
 }
+
+} // namespace host::capture

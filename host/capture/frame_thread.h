@@ -5,13 +5,15 @@
 #pragma once
 
 #include "host/capture/spsc_ring.h"
-#include "host/picture/frame_record.h"
+#include "host/capture/writers/frame_sink.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace host::capture {
 
 class FrameThread {
   public:
@@ -21,7 +23,8 @@ class FrameThread {
     FrameThread& operator=(const FrameThread&) = delete;
 
     // Copies one frame in; waits only while the ring is full.
-    void record(const uint8_t* displayMemory, const std::array<uint8_t, PALETTE_BYTES>& dac);
+    void record(const uint8_t* displayMemory,
+                const std::array<uint8_t, picture::PALETTE_BYTES>& dac);
     // A sink failed; error() says why.
     bool failed() const { return failed_.load(std::memory_order_acquire); }
     // Lets the last frames out, stops the thread and closes the sinks;
@@ -33,10 +36,12 @@ class FrameThread {
     void stop();
 
     std::vector<FrameSink*> sinks_;
-    SpscRing<FrameRecord> ring_;
+    SpscRing<picture::FrameRecord> ring_;
     uint32_t frames_ = 0;
     std::atomic<bool> failed_{false};
     std::atomic<bool> abandoned_{false};
     std::string error_;
     std::thread thread_;
 };
+
+} // namespace host::capture

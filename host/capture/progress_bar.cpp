@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/capture/progress_bar.h"
 
-#include "host/capture/virtual_time.h"
+#include "host/sound/sound_source.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unistd.h>
+
+namespace host::capture {
 
 namespace {
 constexpr int BAR_WIDTH = 30;
@@ -68,8 +70,8 @@ void ProgressBar::audio(uint64_t samples, uint64_t total, bool force) {
     }
     char detail[64];
     std::snprintf(detail, sizeof detail, "%.1f s of %.1f s rendered",
-                  static_cast<double>(samples) / AUDIO_RATE_HZ,
-                  static_cast<double>(total) / AUDIO_RATE_HZ);
+                  static_cast<double>(samples) / sound::SAMPLE_RATE_HZ,
+                  static_cast<double>(total) / sound::SAMPLE_RATE_HZ);
     draw("audio", total > 0 ? static_cast<double>(samples) / static_cast<double>(total) : 1.0,
          detail);
 }
@@ -92,3 +94,5 @@ void ProgressBar::finish() {
         drawn_ = false;
     }
 }
+
+} // namespace host::capture

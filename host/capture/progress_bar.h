@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace host::capture {
+
 class ProgressBar {
   public:
     // The show's frames without key events; a run cut short ends early.
@@ -45,3 +47,5 @@ class ProgressBar {
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point last_;
 };
+
+} // namespace host::capture

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace host::capture {
+
 template <typename T> class SpscRing {
   public:
     // capacity must be a power of two.
@@ -81,3 +83,5 @@ template <typename T> class SpscRing {
     // Consumer's side.
     alignas(64) uint64_t read_ = 0;
 };
+
+} // namespace host::capture

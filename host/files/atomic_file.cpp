@@ -9,6 +9,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace host::files {
+
 void throwFileError(const char* action, const std::string& path, int errnoValue) {
     throw OutputError(std::string("cannot ") + action + " " + path + ": " +
                       std::strerror(errnoValue));
@@ -88,3 +90,10 @@ void AtomicFile::publish() {
     folder_.rename(temporary_, name_);
     published_ = true;
 }
+
+bool AtomicFile::linkAs(const std::string& name) {
+    close();
+    return folder_.link(temporary_, name);
+}
+
+} // namespace host::files

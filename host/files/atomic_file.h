@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+namespace host::files {
+
 class AtomicFile {
   public:
     static constexpr std::size_t DEFAULT_BUFFER_BYTES = 64 * 1024;
@@ -36,6 +38,10 @@ class AtomicFile {
     void close();
     // Gives the closed file its own name; throws OutputError.
     void publish();
+    // Gives the closed file the name name as well, unless something in the
+    // folder has that name already: false then, and nothing changed. The
+    // temporary's own name still goes when the file does. Throws OutputError.
+    bool linkAs(const std::string& name);
 
     // The name the file gets, and the folder's path with it, as shown.
     const std::string& name() const { return name_; }
@@ -60,3 +66,5 @@ class AtomicFile {
     bool closed_ = false;
     bool published_ = false;
 };
+
+} // namespace host::files

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace host::files {
 
 OutputFolder::OutputFolder(const std::filesystem::path& dir, const char* action) : path_(dir) {
     fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -55,6 +58,26 @@ void OutputFolder::rename(const std::string& from, const std::string& to) const 
     }
 }
 
+bool OutputFolder::link(const std::string& from, const std::string& to) const {
+    if (::linkat(fd_, from.c_str(), fd_, to.c_str(), 0) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    if (errno == EPERM || errno == EOPNOTSUPP) {
+        // A file system without links: a rename, unless the name is taken
+        // (a name made at the same moment by someone else is lost to this).
+        struct stat st {};
+        if (::fstatat(fd_, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            return false;
+        }
+        rename(from, to);
+        return true;
+    }
+    throwFileError("create", shown(to), errno);
+}
+
 void OutputFolder::remove(const std::string& name) const {
     ::unlinkat(fd_, name.c_str(), 0);
 }
@@ -64,3 +87,5 @@ void OutputFolder::sync() const {
         throwFileError("write", path_.string(), errno);
     }
 }
+
+} // namespace host::files

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+namespace host::files {
+
 class OutputFolder {
   public:
     // Opens dir; throws OutputError "cannot <action> <dir>: <reason>".
@@ -30,6 +32,9 @@ class OutputFolder {
                         const std::string& suffix = "") const;
     // Gives the temporary from the name to; throws OutputError naming to.
     void rename(const std::string& from, const std::string& to) const;
+    // Gives the temporary the name to as well, unless to is taken: false
+    // then; throws OutputError naming to for any other failure.
+    bool link(const std::string& from, const std::string& to) const;
     // Removes a file of the folder, if there is one.
     void remove(const std::string& name) const;
     // Puts the folder's entries on disk (after renames); throws OutputError.
@@ -39,3 +44,5 @@ class OutputFolder {
     std::filesystem::path path_;
     int fd_ = -1;
 };
+
+} // namespace host::files

@@ -3,6 +3,8 @@
 
 #include <alsa/asoundlib.h>
 
+namespace host::live {
+
 namespace {
 
 void dropMessage(const char*, int, const char*, int, const char*, ...) {}
@@ -13,3 +15,5 @@ void quietAlsa() {
     // SDL opens the same libasound, so this reaches its probes too.
     snd_lib_error_set_handler(&dropMessage);
 }
+
+} // namespace host::live

@@ -4,4 +4,8 @@
 // its own, so ALSA's messages are dropped.
 #pragma once
 
+namespace host::live {
+
 void quietAlsa();
+
+} // namespace host::live

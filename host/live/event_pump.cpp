@@ -3,6 +3,8 @@
 
 #include <SDL2/SDL.h>
 
+namespace host::live {
+
 bool EventPump::pump(LiveWindow& window, const platform::Vga& vga) {
     SDL_PumpEvents();
     keys_.setLosingFocus(focusLossQueued());
@@ -74,3 +76,5 @@ bool EventPump::focusLossQueued() {
     }
     return false;
 }
+
+} // namespace host::live

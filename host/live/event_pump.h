@@ -12,6 +12,8 @@
 
 #include <functional>
 
+namespace host::live {
+
 class EventPump {
   public:
     using HostKeys = std::function<void(HostKey)>;
@@ -31,3 +33,5 @@ class EventPump {
     KeyTranslator keys_;
     HostKeys hostKey_;
 };
+
+} // namespace host::live

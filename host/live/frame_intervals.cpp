@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace host::live {
+
 namespace {
 
 // Nearest rank of sorted values: the smallest with at least share of them at or below it.
@@ -37,3 +39,5 @@ FrameIntervals::Spread FrameIntervals::spread(double goalMs, double toleranceMs)
     s.longestMs = ms.back();
     return s;
 }
+
+} // namespace host::live

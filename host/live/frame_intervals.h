@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace host::live {
+
 class FrameIntervals {
   public:
     using Clock = std::chrono::steady_clock;
@@ -36,3 +38,5 @@ class FrameIntervals {
   private:
     std::vector<Clock::time_point> times_;
 };
+
+} // namespace host::live

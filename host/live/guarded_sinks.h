@@ -12,6 +12,8 @@
 #include "platform/mpu401.h"
 #include "platform/opl2.h"
 
+namespace host::live {
+
 class GuardedOplSink : public platform::OplSink {
   public:
     GuardedOplSink(platform::InterruptFlag& flag, platform::OplSink& chip)
@@ -39,3 +41,5 @@ class GuardedMidiSink : public platform::MidiSink {
     platform::InterruptFlag& flag_;
     platform::MidiSink& out_;
 };
+
+} // namespace host::live

@@ -7,8 +7,12 @@
 #include "host/app/options.h"
 #include "host/app/stand_in_pc.h"
 
+namespace host::live {
+
 // Runs show (the show's entry) live as options say and gives the exit code:
 // the show's, or EXIT_NO_DISPLAY when it reached mode 13h with no display to
 // show it on, or 128 + the signal that asked it to end. After a sound card
 // that stalled it ends the process with that code instead of returning.
-int runLive(const Options& options, const ShowEntry& show);
+int runLive(const app::Options& options, const app::ShowEntry& show);
+
+} // namespace host::live

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <unistd.h>
 
+namespace host::live {
+
 namespace {
 
 // A value of user-dirs.dirs: "$HOME/..." or an absolute path, in quotes.
@@ -98,3 +100,5 @@ std::filesystem::path picturesFolder() {
     }
     return picturesFolder(env, userDirs);
 }
+
+} // namespace host::live

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace host::live {
+
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 
 // The folder from these variables and this user-dirs.dirs text (empty when
@@ -17,3 +19,5 @@ std::filesystem::path picturesFolder(const EnvLookup& env, const std::string& us
 
 // The same from the process's environment and files.
 std::filesystem::path picturesFolder();
+
+} // namespace host::live

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/screenshot.h"
 
-#include "host/capture/writers/png_frames.h"
+#include "host/files/atomic_file.h"
+#include "host/files/output_error.h"
+#include "host/files/output_folder.h"
 #include "host/live/pictures_folder.h"
 #include "host/picture/crt_look.h"
-#include "host/picture/frame_record.h"
+#include "host/picture/dac_colours.h"
 #include "host/picture/png_file.h"
+#include "host/picture/screen_shape.h"
 #include "host/picture/sharp_scaler.h"
 
 #include <algorithm>
@@ -18,44 +21,11 @@
 #include <system_error>
 #include <unistd.h>
 
+namespace host::live {
+
 namespace {
 
 constexpr int MOST_TRIES = 1000;
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-// A new file, never one that is there already; errno says why not.
-File createNew(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return nullptr;
-    }
-    FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
-        ::close(fd);
-    }
-    return File(f);
-}
-
-// Writes with write and closes; false with the reason.
-template <typename Write>
-bool fill(File file, const std::filesystem::path& path, Write write, std::string& error) {
-    std::string why;
-    const bool encoded = write(file.get(), why);
-    const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
-    const int reason = errno;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!encoded || !flushed || !closed) {
-        error = "cannot write " + path.string() + ": " +
-                (encoded ? std::string(std::strerror(reason != 0 ? reason : EIO)) : why);
-        ::unlink(path.c_str());
-        return false;
-    }
-    return true;
-}
 
 std::string timeStamp() {
     const std::time_t now = std::time(nullptr);
@@ -77,72 +47,72 @@ bool writeScreenshot(const std::filesystem::path& folder, const std::string& sta
         error = "cannot make the folder " + folder.string() + ": " + made.message();
         return false;
     }
-    const std::string size =
-        std::to_string(width) + "x" + std::to_string(height) + (look == Look::Crt ? "-crt" : "");
-    File frameFile, shownFile;
-    for (int n = 1; n <= MOST_TRIES && !shownFile; ++n) {
-        const std::string base = "show-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
-        files.frame = folder / (base + ".png");
-        files.shown = folder / (base + "-" + size + ".png");
-        frameFile = createNew(files.frame);
-        if (!frameFile) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            error = "cannot create " + files.frame.string() + ": " + std::strerror(errno);
-            return false;
-        }
-        shownFile = createNew(files.shown);
-        if (!shownFile) {
-            const int reason = errno;
-            frameFile.reset();
-            ::unlink(files.frame.c_str());
-            if (reason != EEXIST) {
-                error = "cannot create " + files.shown.string() + ": " + std::strerror(reason);
-                return false;
-            }
-        }
-    }
-    if (!shownFile) {
-        error = "every name for it is taken in " + folder.string();
-        return false;
-    }
-
-    FrameRecord record{};
-    std::copy(memory, memory + FRAME_BYTES, record.picture.begin());
-    std::copy(dac.begin(), dac.end(), record.palette.begin());
-    const bool frameWritten = fill(
-        std::move(frameFile), files.frame,
-        [&](FILE* f, std::string& why) { return writeIndexedPng(f, record, why); }, error);
-
     std::vector<uint32_t> pixels(std::size_t(width) * std::size_t(height));
-    const std::array<uint32_t, 256> colours = dacColours(dac);
+    const std::array<uint32_t, 256> colours = picture::dacColours(dac);
     if (look == Look::Crt) {
-        CrtLook crt;
+        picture::CrtLook crt;
         crt.resize(width, height);
         crt.render(memory, colours, pixels.data(), width);
     } else {
-        SharpScaler sharp;
+        picture::SharpScaler sharp;
         sharp.resize(width, height);
         sharp.scale(memory, colours, pixels.data(), width);
     }
-    const bool shownWritten = fill(
-        std::move(shownFile), files.shown,
-        [&](FILE* f, std::string& why) {
-            return writeRgbPng(f, pixels.data(), width, height, width, why);
-        },
-        error);
-    if (!frameWritten || !shownWritten) {
-        ::unlink(files.frame.c_str());
-        ::unlink(files.shown.c_str());
+    picture::PngImage frameImage;
+    frameImage.format = picture::PngImage::Format::Indexed8;
+    frameImage.width = picture::PICTURE_WIDTH;
+    frameImage.height = picture::PICTURE_HEIGHT;
+    frameImage.pixels = memory;
+    frameImage.rowBytes = picture::FRAME_WIDTH;
+    frameImage.dac = dac.data();
+    picture::PngImage shownImage;
+    shownImage.format = picture::PngImage::Format::Argb32;
+    shownImage.width = width;
+    shownImage.height = height;
+    shownImage.pixels = pixels.data();
+    shownImage.rowBytes = std::size_t(width) * sizeof(uint32_t);
+
+    const std::string size =
+        std::to_string(width) + "x" + std::to_string(height) + (look == Look::Crt ? "-crt" : "");
+    const std::string first = "show-" + stamp;
+    try {
+        // Both written whole under temporaries, then given the first pair of
+        // names of which neither is taken: a file is never overwritten, and
+        // one cut short by a kill is never left under a name.
+        const files::OutputFolder dir(folder, "write into");
+        files::AtomicFile frameFile(dir, first + ".png");
+        files::AtomicFile shownFile(dir, first + "-" + size + ".png");
+        if (!picture::writePng(frameFile, frameImage, error) ||
+            !picture::writePng(shownFile, shownImage, error)) {
+            return false;
+        }
+        for (int n = 1; n <= MOST_TRIES; ++n) {
+            const std::string base = n > 1 ? first + "-" + std::to_string(n) : first;
+            const std::string frameName = base + ".png";
+            const std::string shownName = base + "-" + size + ".png";
+            if (!frameFile.linkAs(frameName)) {
+                continue;
+            }
+            if (!shownFile.linkAs(shownName)) {
+                dir.remove(frameName);
+                continue;
+            }
+            files.frame = folder / frameName;
+            files.shown = folder / shownName;
+            dir.sync();
+            return true;
+        }
+        error = "every name for it is taken in " + folder.string();
+        return false;
+    } catch (const files::OutputError& e) {
+        error = e.what();
         return false;
     }
-    return true;
 }
 
 void Screenshots::take(const uint8_t* memory, const std::array<uint8_t, 768>& dac, int width,
                        int height, Look look) {
-    std::vector<uint8_t> picture(memory, memory + FRAME_BYTES);
+    std::vector<uint8_t> picture(memory, memory + picture::FRAME_BYTES);
     const std::string stamp = timeStamp();
     writers_.emplace_back([picture = std::move(picture), dac, width, height, look, stamp] {
         const std::filesystem::path folder = picturesFolder();
@@ -165,3 +135,5 @@ Screenshots::~Screenshots() {
         writer.join();
     }
 }
+
+} // namespace host::live

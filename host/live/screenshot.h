@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+namespace host::live {
+
 struct ScreenshotFiles {
     std::filesystem::path frame;
     std::filesystem::path shown;
@@ -40,3 +42,5 @@ class Screenshots {
   private:
     std::vector<std::thread> writers_;
 };
+
+} // namespace host::live

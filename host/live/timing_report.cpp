@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <sys/resource.h>
 
+namespace host::live {
+
 namespace {
 
 using Clock = TimingReport::Clock;
@@ -19,7 +21,7 @@ using Clock = TimingReport::Clock;
 // Frames whose presentation times the timing report keeps: over an hour's worth.
 constexpr std::size_t PRESENTS_LOGGED = 1 << 17;
 // A frame is two ticks of the timer at the show's divisor.
-constexpr double FRAME_MS = 2 * SHOW_TIMER_DIVISOR * 1000.0 / TickSchedule::PIT_INPUT_HZ;
+constexpr double FRAME_MS = 2 * SHOW_TIMER_DIVISOR * 1000.0 / sound::TickSchedule::PIT_INPUT_HZ;
 constexpr double FRAME_TOLERANCE_MS = 2;
 
 double secondsSince(Clock::time_point start) {
@@ -101,7 +103,7 @@ void TimingReport::print(const TickedAudio* audio) const {
                      1000 * presentSeconds_ / presents_);
     }
     if (const auto& stats = audioStats_; stats && audio) {
-        const double audioSeconds = double(audio->framesRendered()) / FmChip::SAMPLE_RATE_HZ;
+        const double audioSeconds = double(audio->framesRendered()) / sound::SAMPLE_RATE_HZ;
         std::fprintf(stderr,
                      "show: timing: FM emulator %.2f s for %.2f s of audio: %.2f%% of one core\n",
                      audio->chipSeconds(), audioSeconds, 100 * audio->chipSeconds() / wall);
@@ -110,7 +112,7 @@ void TimingReport::print(const TickedAudio* audio) const {
                      "%llu frames left out over its budget\n",
                      audio->synthSeconds(), audioSeconds, 100 * audio->synthSeconds() / wall,
                      static_cast<unsigned long long>(audio->synthSkippedFrames()));
-        const double periodMs = 1000.0 * stats->callbackFrames / FmChip::SAMPLE_RATE_HZ;
+        const double periodMs = 1000.0 * stats->callbackFrames / sound::SAMPLE_RATE_HZ;
         std::fprintf(stderr,
                      "show: timing: audio on %s, %u frames a callback (%.1f ms), latency about "
                      "%.1f ms, %llu callbacks, longest %.2f ms (%.1f%% of its period), in "
@@ -123,3 +125,5 @@ void TimingReport::print(const TickedAudio* audio) const {
                      100 * 1000 * stats->longestCallbackCpuSeconds / periodMs);
     }
 }
+
+} // namespace host::live

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+namespace host::live {
+
 class AudioOutput;
 class LiveWindow;
 class TickedAudio;
@@ -57,3 +59,5 @@ class TimingReport {
     bool vsync_ = false;
     std::optional<AudioStats> audioStats_;
 };
+
+} // namespace host::live

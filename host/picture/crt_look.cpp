@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace host::picture {
+
 namespace {
 
 // Linear light in 16 bits and back to 8-bit screen levels.
@@ -164,3 +166,5 @@ void CrtLook::render(const uint8_t* memory, const std::array<uint32_t, 256>& col
         out += pitchPixels;
     }
 }
+
+} // namespace host::picture

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace host::picture {
+
 namespace crt {
 
 constexpr int SOURCE_WIDTH = 320;
@@ -81,3 +83,5 @@ class CrtLook {
     std::array<std::vector<uint16_t>, 3> rowCache_;
     std::array<int, 3> cachedRow_{-1, -1, -1};
 };
+
+} // namespace host::picture

@@ -3,15 +3,7 @@
 
 #include <algorithm>
 
-std::array<uint32_t, 256> dacColours(const std::array<uint8_t, 768>& dac) {
-    std::array<uint32_t, 256> colours{};
-    auto eight = [](uint8_t level) { return uint32_t((level & 0x3F) * 255 + 31) / 63; };
-    for (int i = 0; i < 256; ++i) {
-        colours[i] = 0xFF000000u | eight(dac[i * 3]) << 16 | eight(dac[i * 3 + 1]) << 8 |
-                     eight(dac[i * 3 + 2]);
-    }
-    return colours;
-}
+namespace host::picture {
 
 void convertPicture(const uint8_t* memory, const std::array<uint32_t, 256>& colours,
                     uint32_t* pixels, int pitchPixels) {
@@ -43,3 +35,4 @@ int fittingScale(int wanted, int usableWidth, int usableHeight) {
     return std::max(
         1, std::min(wanted, std::min(usableWidth / SHAPE_WIDTH, usableHeight / SHAPE_HEIGHT)));
 }
+} // namespace host::picture

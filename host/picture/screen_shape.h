@@ -1,23 +1,25 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// How mode 13h looks on a VGA monitor: each pixel's colour through the DAC,
-// and the 320x200 picture stretched to the monitor's 4:3 shape.
+// The shape mode 13h has on a VGA monitor: the 320x200 picture stretched to
+// the monitor's 4:3, fitted to a window or a page in whole multiples where
+// they fit, with black borders.
 #pragma once
+
+#include "host/picture/frame_record.h"
 
 #include <array>
 #include <cstdint>
 
-constexpr int PICTURE_WIDTH = 320;
-constexpr int PICTURE_HEIGHT = 200;
-constexpr int PICTURE_PIXELS = PICTURE_WIDTH * PICTURE_HEIGHT;
+namespace host::picture {
+
+constexpr int PICTURE_WIDTH = int(FRAME_WIDTH);
+constexpr int PICTURE_HEIGHT = int(FRAME_HEIGHT);
+constexpr int PICTURE_PIXELS = int(FRAME_BYTES);
 // One unit of window size: the picture at 4:3.
 constexpr int SHAPE_WIDTH = 320;
 constexpr int SHAPE_HEIGHT = 240;
 
-// The DAC's 256 entries (R, G, B at 6 bits) as ARGB8888, each level made
-// 8 bits the way the converter's output is read: level x 255 / 63, rounded.
-std::array<uint32_t, 256> dacColours(const std::array<uint8_t, 768>& dac);
-
-// Writes the first 64,000 bytes of display memory as ARGB rows.
+// Writes the first 64,000 bytes of display memory as rows of colours
+// (dac_colours.h).
 void convertPicture(const uint8_t* memory, const std::array<uint32_t, 256>& colours,
                     uint32_t* pixels, int pitchPixels);
 
@@ -46,3 +48,4 @@ int defaultScale(int usableWidth, int usableHeight);
 // 320x240 that fits the desktop's usable area (but at least 1), so that no
 // part of the window lies off the screen.
 int fittingScale(int wanted, int usableWidth, int usableHeight);
+} // namespace host::picture

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace host::picture {
+
 namespace {
 
 // weight/256 of b into a, every 8-bit channel at once.
@@ -111,3 +113,5 @@ void SharpScaler::scale(const uint8_t* memory, const std::array<uint32_t, 256>& 
         out += pitchPixels;
     }
 }
+
+} // namespace host::picture

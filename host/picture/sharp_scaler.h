@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace host::picture {
+
 class SharpScaler {
   public:
     // The output area; tables are made here, never while scaling.
@@ -42,3 +44,5 @@ class SharpScaler {
     std::array<int, 2> cachedRow_{-1, -1};
     int nextSlot_ = 0;
 };
+
+} // namespace host::picture

@@ -3,6 +3,8 @@
 
 #include <adplug/nemuopl.h>
 
+namespace host::sound {
+
 namespace {
 // CNemuopl renders in slices; keep each call small and allocation-free.
 constexpr uint32_t SLICE_FRAMES = 512;
@@ -27,3 +29,5 @@ void FmChip::render(int16_t* out, uint32_t frames) {
         frames -= n;
     }
 }
+
+} // namespace host::sound

@@ -12,10 +12,10 @@
 
 class CNemuopl;
 
+namespace host::sound {
+
 class FmChip : public platform::OplSink, public SoundSource {
   public:
-    static constexpr uint32_t SAMPLE_RATE_HZ = 48000;
-
     explicit FmChip(uint32_t sampleRateHz = SAMPLE_RATE_HZ);
     ~FmChip() override;
     FmChip(const FmChip&) = delete;
@@ -28,3 +28,5 @@ class FmChip : public platform::OplSink, public SoundSource {
   private:
     std::unique_ptr<CNemuopl> chip_;
 };
+
+} // namespace host::sound

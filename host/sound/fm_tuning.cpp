@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/sound/fm_tuning.h"
 
-#include "show/show.h"
+#include "music/sequencer.h"
+#include "music/song_format.h"
 
 #include <cmath>
+
+namespace host::sound {
 
 namespace {
 constexpr int A4_NOTE = 69;
@@ -41,10 +44,11 @@ double fmFrequencyHz(unsigned fnumber, unsigned block) {
 std::array<double, 12> fmTuningCents() {
     std::array<double, 12> cents{};
     for (int i = 0; i < 12; ++i) {
-        const int note = SHOW_FNUMBER_FIRST_NOTE + i;
+        // The table starts at the note NOTE_OFFSET (MIDI numbering) in block 0.
+        const int note = NOTE_OFFSET + i;
         const double equal = A4_HZ * std::exp2((note - A4_NOTE) / 12.0);
         cents[static_cast<std::size_t>(note % 12)] =
-            1200.0 * std::log2(fmFrequencyHz(SHOW_FNUMBER_TABLE[i], 0) / equal);
+            1200.0 * std::log2(fmFrequencyHz(FNUMBER_TABLE[i], 0) / equal);
     }
     return cents;
 }
@@ -56,3 +60,5 @@ double fmMeanTuningCents() {
     }
     return sum / 12;
 }
+
+} // namespace host::sound

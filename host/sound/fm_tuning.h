@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+namespace host::sound {
+
 constexpr double FM_CHIP_CLOCK_HZ = 3579545.0;
 constexpr double FM_SAMPLE_RATE_HZ = FM_CHIP_CLOCK_HZ / 72;
 
@@ -29,3 +31,5 @@ double fmHeardFrequencyHz(unsigned fnumber, unsigned block, uint32_t outputRateH
 // What the built-in synthesizer is tuned by: fmTuningCents() plus
 // fmEmulatorCents(outputRateHz), so that it plays in tune with what is heard.
 std::array<double, 12> heardTuningCents(uint32_t outputRateHz);
+
+} // namespace host::sound

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <unistd.h>
 
+namespace host::sound {
+
 namespace {
 
 constexpr int TUNING_BANK = 0;
@@ -88,8 +90,7 @@ int16_t toSample(float value) {
 
 void keepOneThreadParallel(); // one_thread_parallel.cpp
 
-MidiSynth::MidiSynth()
-    : messages_([this](const uint8_t* bytes, std::size_t count) { message(bytes, count); }) {}
+MidiSynth::MidiSynth() = default;
 
 std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_t rateHz,
                                            std::string& reason) {
@@ -159,11 +160,11 @@ void MidiSynth::tune() {
     }
 }
 
-void MidiSynth::midiByte(uint8_t byte) {
-    messages_.byte(byte);
-}
-
-void MidiSynth::message(const uint8_t* bytes, std::size_t count) {
+void MidiSynth::midiMessage(MidiMessage bytes) {
+    const std::size_t count = bytes.size();
+    if (count == 0) {
+        return;
+    }
     const uint8_t status = bytes[0];
     const int channel = status & 0x0F;
     const int a = count > 1 ? bytes[1] : 0;
@@ -195,7 +196,7 @@ void MidiSynth::message(const uint8_t* bytes, std::size_t count) {
     }
     if (status == 0xF0 && count > 2) {
         // Without the F0 and F7 that frame it.
-        fluid_synth_sysex(synth_, reinterpret_cast<const char*>(bytes + 1),
+        fluid_synth_sysex(synth_, reinterpret_cast<const char*>(bytes.data() + 1),
                           static_cast<int>(count - 2), nullptr, nullptr, nullptr, 0);
     } else if (status == SYSTEM_RESET) {
         reset();
@@ -223,3 +224,5 @@ void MidiSynth::reset() {
     fluid_synth_system_reset(synth_);
     tune();
 }
+
+} // namespace host::sound

@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The built-in General MIDI synthesizer: FluidSynth with a SoundFont, fed the
-// MIDI byte stream the show sends to its MPU-401 and rendered as 16-bit
+// MIDI stream the show sends to its MPU-401, as whole messages, and rendered as 16-bit
 // stereo beside the FM chip. Settings are fixed and synthesis runs on the
 // caller's thread alone, so the same bytes at the same samples give the same
 // samples on every run and machine. It is tuned note by note to the FM
 // chip's F-numbers as the emulator plays them (fm_tuning.h), so the two
 // never beat.
 //
-// Not thread-safe: the caller serialises midiByte, render, silence and
+// Not thread-safe: the caller serialises midiMessage, render, silence and
 // reset (the live host with the interrupt flag, the capture host by keeping
 // it on one thread).
 #pragma once
 
-#include "host/sound/midi/midi_cutter.h"
+#include "host/sound/midi/midi_message.h"
 #include "host/sound/sound_source.h"
-#include "platform/mpu401.h"
 
 #include <array>
 #include <cstdint>
@@ -24,10 +23,12 @@
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
 
+namespace host::sound {
+
 // Debian's General MIDI SoundFont (fluid-soundfont-gm).
 constexpr const char* DEFAULT_SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
-class MidiSynth : public platform::MidiSink, public SoundSource {
+class MidiSynth : public MessageSink, public SoundSource {
   public:
     // The synthesizer's output level, chosen once so that the MIDI part is
     // as loud as the FM chip over the show (docs/sound.md).
@@ -44,8 +45,8 @@ class MidiSynth : public platform::MidiSink, public SoundSource {
     MidiSynth(const MidiSynth&) = delete;
     MidiSynth& operator=(const MidiSynth&) = delete;
 
-    // A byte of the MIDI stream; it acts from the next sample rendered.
-    void midiByte(uint8_t byte) override;
+    // A whole message of the MIDI stream; it acts from the next sample rendered.
+    void midiMessage(MidiMessage message) override;
     void render(int16_t* out, uint32_t frames) override;
 
     // Every note on every channel stops at once, releases and all (a pause).
@@ -55,13 +56,13 @@ class MidiSynth : public platform::MidiSink, public SoundSource {
 
   private:
     MidiSynth();
-    void message(const uint8_t* bytes, std::size_t count);
     void tune();
 
     static constexpr uint32_t CHUNK_FRAMES = 256;
 
     _fluid_hashtable_t* settings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
-    MidiCutter messages_;
     std::array<float, 2 * CHUNK_FRAMES> chunk_{};
 };
+
+} // namespace host::sound

@@ -12,6 +12,8 @@
 // definition is the one the dynamic linker binds libfluidsynth's calls to.
 #include <dlfcn.h>
 
+namespace host::sound {
+
 namespace {
 using Parallel = void (*)(void (*)(void*), void*, unsigned, unsigned);
 } // namespace
@@ -27,3 +29,5 @@ extern "C" void GOMP_parallel(void (*fn)(void*), void* data, unsigned threads, u
 
 // Called where the synthesizer starts, so the linker keeps this file.
 void keepOneThreadParallel() {}
+
+} // namespace host::sound

@@ -1,26 +1,45 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/sound/sound_chain.h"
 
-bool setUpSound(const Options& options, uint32_t rateHz, SoundSetup& setup, std::string& error,
-                const std::string& defaultSoundfont) {
-    setup = SoundSetup{};
-    setup.sound = options.sound;
-    if (!soundHasMidi(options.sound)) {
-        return true;
+namespace host::sound {
+
+std::unique_ptr<SoundChain> SoundChain::open(const app::Options& options, uint32_t rateHz,
+                                             std::string& error,
+                                             const std::string& defaultSoundfont) {
+    std::unique_ptr<SoundChain> chain(new SoundChain());
+    chain->heard_ = options.sound;
+    if (options.noAudio) {
+        return chain;
     }
-    const bool chosen = !options.soundfont.empty();
-    std::string reason;
-    setup.synth = MidiSynth::open(chosen ? options.soundfont : defaultSoundfont, rateHz, reason);
-    if (setup.synth) {
-        return true;
+    chain->fm_ = std::make_unique<FmChip>(rateHz);
+    if (app::soundHasMidi(options.sound)) {
+        const bool chosen = !options.soundfont.empty();
+        std::string reason;
+        chain->synth_ =
+            MidiSynth::open(chosen ? options.soundfont : defaultSoundfont, rateHz, reason);
+        if (!chain->synth_ && chosen) {
+            error = reason;
+            return nullptr;
+        }
+        if (!chain->synth_) {
+            chain->heard_ = app::Sound::Fm;
+            chain->warning_ = "show: " + reason +
+                              "; the MIDI part stays unheard, the FM chip plays (install "
+                              "fluid-soundfont-gm or give --soundfont FILE)";
+        }
     }
-    if (chosen) {
-        error = reason;
-        return false;
-    }
-    setup.sound = Sound::Fm;
-    setup.warning = "show: " + reason +
-                    "; the MIDI part stays unheard, the FM chip plays (install "
-                    "fluid-soundfont-gm or give --soundfont FILE)";
-    return true;
+    chain->routeSources(chain->fm_.get(), chain->synth_.get());
+    return chain;
 }
+
+void SoundChain::setListeners(platform::OplSink* opl, MessageSink* midi) {
+    opl_.listener = opl;
+    messages_.set(messages_.first(), midi);
+}
+
+void SoundChain::routeSources(platform::OplSink* fm, MessageSink* synth) {
+    opl_.source = fm;
+    messages_.set(synth, messages_.second());
+}
+
+} // namespace host::sound

@@ -8,6 +8,7 @@
 #include "host/live/ticks/doorbell.h"
 #include "host/live/ticks/ticked_audio.h"
 #include "host/sound/fm_chip.h"
+#include "host/sound/midi/midi_cutter.h"
 #include "host/sound/midi/midi_tee.h"
 #include "host/sound/midi/note_offs_on_reset.h"
 #include "host/sound/midi_synth.h"
@@ -25,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+using namespace host;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -41,7 +44,7 @@ std::vector<uint8_t> showFont() {
 // rung for a tick.
 class DoorbellTicks : public platform::TickSource {
   public:
-    explicit DoorbellTicks(Doorbell& ticked) : ticked_(ticked) {}
+    explicit DoorbellTicks(live::Doorbell& ticked) : ticked_(ticked) {}
     void idleUntilTick() override {
         seen_ = ticked_.waitPast(seen_, 100ms);
         seenShared_.store(seen_, std::memory_order_release);
@@ -49,7 +52,7 @@ class DoorbellTicks : public platform::TickSource {
     uint32_t seen() const { return seenShared_.load(std::memory_order_acquire); }
 
   private:
-    Doorbell& ticked_;
+    live::Doorbell& ticked_;
     uint32_t seen_ = 0;
     std::atomic<uint32_t> seenShared_{0};
 };
@@ -83,21 +86,22 @@ TEST(Allocations, NoneInTheLiveAudioCallbackThroughAWholeShow) {
         platform::Machine machine;
         platform::InstalledMachine installed(machine);
         machine.files().provide("8x8.fnt", showFont());
-        FmChip fm;
-        GuardedOplSink fmSink(machine.interruptFlag(), fm);
+        sound::FmChip fm;
+        live::GuardedOplSink fmSink(machine.interruptFlag(), fm);
         machine.opl().setSink(&fmSink);
-        std::unique_ptr<MidiSynth> synth;
+        std::unique_ptr<sound::MidiSynth> synth;
         if (withSynth) {
             std::string reason;
-            synth = MidiSynth::open(DEFAULT_SOUNDFONT, TickedAudio::SAMPLE_RATE_HZ, reason);
+            synth = sound::MidiSynth::open(sound::DEFAULT_SOUNDFONT, sound::SAMPLE_RATE_HZ, reason);
             ASSERT_TRUE(synth) << reason;
         }
-        MidiTee tee(nullptr, synth.get());
-        NoteOffsOnReset mend(tee);
-        GuardedMidiSink midiSink(machine.interruptFlag(), mend);
+        sound::MidiTee tee(nullptr, synth.get());
+        sound::NoteOffsOnReset mend(tee);
+        sound::MidiCutter cutter(mend);
+        live::GuardedMidiSink midiSink(machine.interruptFlag(), cutter);
         machine.mpu().setSink(&midiSink);
-        Doorbell ticked;
-        TickedAudio audio(machine, &fm, synth.get(), ticked);
+        live::Doorbell ticked;
+        live::TickedAudio audio(machine, &fm, synth.get(), ticked);
         DoorbellTicks ticks(ticked);
         machine.setTickSource(&ticks);
 
@@ -141,20 +145,20 @@ TEST(Allocations, ACaptureAllocatesNothingPerFrameOrTick) {
     TempDir dir;
     dir.write("8x8.fnt", showFont());
     std::filesystem::create_directories(dir.path() / "out");
-    for (Sound sound : {Sound::Fm, Sound::Both}) {
-        SCOPED_TRACE(sound == Sound::Fm ? "--sound fm" : "--sound both");
+    for (app::Sound sound : {app::Sound::Fm, app::Sound::Both}) {
+        SCOPED_TRACE(sound == app::Sound::Fm ? "--sound fm" : "--sound both");
         auto countCapture = [&](uint32_t escFrame) {
-            Options options;
+            app::Options options;
             options.captureDir = (dir.path() / "out").string();
             options.keys = {{escFrame, 0x01}};
             options.sound = sound;
             // Loading the SoundFont is done before the count: what its
             // libraries allocate for it varies from load to load.
-            SoundSetup setup;
             std::string error;
-            EXPECT_TRUE(setUpSound(options, 48000, setup, error)) << error;
+            auto chain = sound::SoundChain::open(options, 48000, error);
+            EXPECT_TRUE(chain) << error;
             const uint64_t before = alloc_count::everyThread();
-            EXPECT_EQ(runCapture(options, std::move(setup), showMain), EXIT_SHOW_DONE);
+            EXPECT_EQ(capture::runCapture(options, std::move(chain), showMain), EXIT_SHOW_DONE);
             return alloc_count::everyThread() - before;
         };
         countCapture(100); // what a process sets up once is paid here

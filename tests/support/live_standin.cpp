@@ -11,6 +11,7 @@
 // (DAC 32,63,0), and a band of colour 3 (0,0,63) over rows 150-169 that moves
 // right by 4 pixels a frame.
 #include "clock/frame_clock.h"
+#include "host/app/exit_codes.h"
 #include "host/app/options.h"
 #include "host/live/live_host.h"
 #include "music/music.h"
@@ -21,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+using namespace host;
 
 namespace {
 
@@ -77,11 +80,11 @@ int standIn() {
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options;
+    app::Options options;
     std::string error;
-    if (!parseCommandLine(argc, argv, options, error)) {
+    if (!app::parseCommandLine(argc, argv, options, error)) {
         std::fprintf(stderr, "live_standin: %s\n", error.c_str());
-        return EXIT_USAGE;
+        return app::EXIT_USAGE;
     }
-    return runLive(options, standIn);
+    return live::runLive(options, standIn);
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Recorders for tests: every port access on the bus, every FM register
-// write, every MIDI byte, kept in order.
+// write, every MIDI byte or whole message, kept in order.
 #pragma once
 
+#include "host/sound/midi/midi_message.h"
 #include "platform/mpu401.h"
 #include "platform/opl2.h"
 #include "platform/port_bus.h"
@@ -41,5 +42,16 @@ class OplRecorder : public platform::OplSink {
 class MidiRecorder : public platform::MidiSink {
   public:
     void midiByte(uint8_t byte) override { bytes.push_back(byte); }
+    std::vector<uint8_t> bytes;
+};
+
+// Keeps every whole MIDI message, in order, and their bytes one after another.
+class MessageRecorder : public host::sound::MessageSink {
+  public:
+    void midiMessage(host::sound::MidiMessage message) override {
+        messages.emplace_back(message.begin(), message.end());
+        bytes.insert(bytes.end(), message.begin(), message.end());
+    }
+    std::vector<std::vector<uint8_t>> messages;
     std::vector<uint8_t> bytes;
 };

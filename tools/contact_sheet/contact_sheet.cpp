@@ -6,9 +6,9 @@
 //   contact_sheet CAPTURE_DIR OUT.png [--columns N] FRAME...
 
 #include "host/app/command_line.h"
+#include "host/picture/dac_colours.h"
+#include "host/picture/png_file.h"
 #include "tools/common/capture_record.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -99,39 +99,23 @@ void placeFrame(Sheet& sheet, int left, int top, const std::vector<uint8_t>& pix
         for (int x = 0; x < WIDTH; ++x) {
             const uint8_t* entry = &palette[pixels[sourceRow * WIDTH + x] * 3];
             for (int c = 0; c < 3; ++c) {
-                // 6-bit DAC level to 8 bits, 63 to 255.
-                const int level = entry[c] & 0x3F;
-                *out++ = static_cast<uint8_t>((level << 2) | (level >> 4));
+                *out++ = host::picture::dacLevelTo8Bit(entry[c]);
             }
         }
     }
 }
 
 void writePng(const Sheet& sheet, const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) {
-        throw std::runtime_error("cannot write " + path);
+    host::picture::PngImage image;
+    image.format = host::picture::PngImage::Format::Rgb24;
+    image.width = sheet.width;
+    image.height = sheet.height;
+    image.pixels = sheet.rgb.data();
+    image.rowBytes = static_cast<std::size_t>(sheet.width) * 3;
+    std::string error;
+    if (!host::picture::savePng(path, image, error)) {
+        throw std::runtime_error(error);
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        throw std::runtime_error("libpng could not start");
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw std::runtime_error("libpng failed writing " + path);
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(sheet.width),
-                 static_cast<png_uint_32>(sheet.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < sheet.height; ++y) {
-        png_write_row(png, &sheet.rgb[static_cast<std::size_t>(y) * sheet.width * 3]);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
 }
 
 } // namespace

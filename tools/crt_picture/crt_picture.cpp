@@ -8,6 +8,7 @@
 
 #include "host/app/command_line.h"
 #include "host/picture/crt_look.h"
+#include "host/picture/dac_colours.h"
 #include "host/picture/png_file.h"
 #include "host/picture/screen_shape.h"
 #include "host/picture/sharp_scaler.h"
@@ -21,9 +22,10 @@
 #include <string>
 #include <vector>
 
+using namespace host::picture;
+
 namespace {
 
-constexpr std::size_t PALETTE_BYTES = 768;
 constexpr int GAP = 8;
 
 struct Options {
@@ -124,13 +126,14 @@ int run(int argc, char** argv) {
             sheet[std::size_t(y) * sheetWidth + w + GAP + x] = crt[from];
         }
     }
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(positional[1].c_str(), "wb"),
-                                               &std::fclose);
-    if (!file) {
-        throw std::runtime_error("cannot write " + positional[1]);
-    }
-    if (!writeRgbPng(file.get(), sheet.data(), sheetWidth, h, sheetWidth, error)) {
-        throw std::runtime_error("cannot write " + positional[1] + ": " + error);
+    PngImage image;
+    image.format = PngImage::Format::Argb32;
+    image.width = sheetWidth;
+    image.height = h;
+    image.pixels = sheet.data();
+    image.rowBytes = std::size_t(sheetWidth) * sizeof(uint32_t);
+    if (!savePng(positional[1], image, error)) {
+        throw std::runtime_error(error);
     }
     return 0;
 }

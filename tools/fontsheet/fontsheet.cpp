@@ -6,6 +6,8 @@
 // letter-drop symbols, as PNG images with the show's colours and the 4:3
 // picture of mode 13h (each screen 640 x 480).
 #include "host/app/command_line.h"
+#include "host/picture/dac_colours.h"
+#include "host/picture/png_file.h"
 #include "platform/machine.h"
 #include "raster/filters.h"
 #include "raster/layer.h"
@@ -15,8 +17,6 @@
 #include "text/text_sprite.h"
 #include "text/vector_font.h"
 #include "tools/fontsheet/show_texts.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,8 +48,8 @@ Palette layerColours() {
     Palette p(256);
     for (int i = 0; i < 256; ++i) {
         const RgbEntry e = layerPalette[i];
-        p[i] = Rgb{static_cast<uint8_t>(e.red * 255 / 63), static_cast<uint8_t>(e.green * 255 / 63),
-                   static_cast<uint8_t>(e.blue * 255 / 63)};
+        p[i] = Rgb{host::picture::dacLevelTo8Bit(e.red), host::picture::dacLevelTo8Bit(e.green),
+                   host::picture::dacLevelTo8Bit(e.blue)};
     }
     return p;
 }
@@ -60,25 +60,11 @@ bool writePng(const std::string& name, const std::vector<Screen>& screens, int c
     const int rows = static_cast<int>((screens.size() + columns - 1) / columns);
     const int width = columns * tile.width;
     const int height = rows * tile.height;
-    std::FILE* file = std::fopen(name.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 9);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(static_cast<std::size_t>(width) * 3);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    std::vector<uint8_t> pixels(rowBytes * height);
     for (int y = 0; y < height; ++y) {
         const int sourceY = (y % tile.height) * 200 / tile.height;
+        uint8_t* row = &pixels[y * rowBytes];
         for (int x = 0; x < width; ++x) {
             const std::size_t index = static_cast<std::size_t>(y / tile.height) * columns +
                                       static_cast<std::size_t>(x / tile.width);
@@ -88,11 +74,20 @@ bool writePng(const std::string& name, const std::vector<Screen>& screens, int c
             row[x * 3 + 1] = palette[c].g;
             row[x * 3 + 2] = palette[c].b;
         }
-        png_write_row(png, row.data());
     }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    host::picture::PngImage image;
+    image.format = host::picture::PngImage::Format::Rgb24;
+    image.width = width;
+    image.height = height;
+    image.pixels = pixels.data();
+    image.rowBytes = rowBytes;
+    image.compressionLevel = 9;
+    std::string error;
+    if (!host::picture::savePng(name, image, error)) {
+        std::fprintf(stderr, "fontsheet: %s\n", error.c_str());
+        return false;
+    }
+    return true;
 }
 
 FixedPoint fixedPoint(double x, double y) {

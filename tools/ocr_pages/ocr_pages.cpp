@@ -11,13 +11,14 @@
 // character accuracy of each. With --min-accuracy it exits 1 when any page
 // reads worse than that (the title, 13 letters at a tall scale, is reported).
 #include "host/app/command_line.h"
+#include "host/picture/dac_colours.h"
+#include "host/picture/png_file.h"
 #include "raster/palette.h"
 #include "tools/common/capture_record.h"
 #include "tools/fontsheet/show_texts.h"
 #include "tools/ocr_pages/text_accuracy.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -137,35 +138,26 @@ void checkHeld(const std::vector<uint8_t>& palette, long frame) {
 // pixel under it (nearest).
 void writePng(const std::string& path, int channels,
               const std::function<void(int, int, uint8_t*)>& pixel) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) {
-        throw std::runtime_error("cannot write " + path);
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        throw std::runtime_error("libpng could not start");
-    }
-    std::vector<uint8_t> row(static_cast<std::size_t>(OUT_WIDTH) * channels);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw std::runtime_error("libpng failed writing " + path);
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, OUT_WIDTH, OUT_HEIGHT, 8,
-                 channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    const std::size_t rowBytes = static_cast<std::size_t>(OUT_WIDTH) * channels;
+    std::vector<uint8_t> pixels(rowBytes * OUT_HEIGHT);
     for (int y = 0; y < OUT_HEIGHT; ++y) {
         const int sourceY = y * HEIGHT / OUT_HEIGHT;
         for (int x = 0; x < OUT_WIDTH; ++x) {
-            pixel(x * WIDTH / OUT_WIDTH, sourceY, &row[static_cast<std::size_t>(x) * channels]);
+            pixel(x * WIDTH / OUT_WIDTH, sourceY,
+                  &pixels[y * rowBytes + static_cast<std::size_t>(x) * channels]);
         }
-        png_write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    host::picture::PngImage image;
+    image.format = channels == 1 ? host::picture::PngImage::Format::Gray8
+                                 : host::picture::PngImage::Format::Rgb24;
+    image.width = OUT_WIDTH;
+    image.height = OUT_HEIGHT;
+    image.pixels = pixels.data();
+    image.rowBytes = rowBytes;
+    std::string error;
+    if (!host::picture::savePng(path, image, error)) {
+        throw std::runtime_error(error);
+    }
 }
 
 // Runs tesseract on the image; its reading lands in OUTBASE.txt, its chatter
@@ -250,7 +242,7 @@ int main(int argc, char** argv) {
             writePng(base + "-frame.png", 3, [&](int x, int y, uint8_t* out) {
                 const uint8_t* entry = &palette[pixels[y * WIDTH + x] * 3];
                 for (int c = 0; c < 3; ++c) {
-                    out[c] = static_cast<uint8_t>((entry[c] << 2) | (entry[c] >> 4));
+                    out[c] = host::picture::dacLevelTo8Bit(entry[c]);
                 }
             });
             // Dark text on white, as OCR engines expect it.

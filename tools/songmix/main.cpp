@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
     const songmix::SongRender render = songmix::renderSong(song.bytes, times.endTick, masks);
     if (!args.wav.empty()) {
         try {
-            const OutputFolder folder(args.wav, "write to");
-            WavWriter wav(folder, render.rateHz);
+            const host::files::OutputFolder folder(args.wav, "write to");
+            host::capture::WavWriter wav(folder, render.rateHz);
             wav.samples(render.mix.data(), static_cast<uint32_t>(render.mix.size() / 2));
             wav.close();
             wav.publish();

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/songmix/mix_report.h"
 
-#include "host/capture/virtual_time.h"
 #include "tools/songmix/biquad.h"
 
 #include <algorithm>
@@ -35,11 +34,11 @@ constexpr uint64_t HELD_FROM_MS = 10;
 constexpr uint64_t HELD_TO_MS = 20;
 
 uint64_t sampleOf(uint64_t tick) {
-    return tickSample(tick, AUDIO_RATE_HZ);
+    return tickSample(tick, RATE_HZ);
 }
 
 Biquad highPass(double hz, double q) {
-    const double w = 2 * std::numbers::pi * hz / AUDIO_RATE_HZ;
+    const double w = 2 * std::numbers::pi * hz / RATE_HZ;
     const double alpha = std::sin(w) / (2 * q);
     const double c = std::cos(w);
     const double a0 = 1 + alpha;
@@ -81,9 +80,9 @@ bool inMask(uint16_t mask, uint8_t channel) {
 
 void attackBurst(const SongRender& render, uint16_t melody, uint64_t endTick, MixFigures& f) {
     const std::vector<double> high = above10kHz(render.tracks[MELODY]);
-    const uint64_t burst = AUDIO_RATE_HZ * BURST_MS / 1000;
-    const uint64_t heldFrom = AUDIO_RATE_HZ * HELD_FROM_MS / 1000;
-    const uint64_t heldTo = AUDIO_RATE_HZ * HELD_TO_MS / 1000;
+    const uint64_t burst = RATE_HZ * BURST_MS / 1000;
+    const uint64_t heldFrom = RATE_HZ * HELD_FROM_MS / 1000;
+    const uint64_t heldTo = RATE_HZ * HELD_TO_MS / 1000;
     std::set<uint64_t> ticks;
     for (const KeyOn& k : render.keyOns) {
         if (inMask(melody, k.channel) && k.tick <= endTick) {
@@ -109,7 +108,7 @@ void bassReattack(const SongRender& render, uint16_t bass, uint64_t endTick, Mix
     for (std::size_t i = 0; i < left.size(); ++i) {
         left[i] = solo[2 * i] / 32768.0;
     }
-    const uint64_t span = AUDIO_RATE_HZ * 30 / 1000;
+    const uint64_t span = RATE_HZ * 30 / 1000;
     std::map<uint8_t, uint8_t> lastNote;
     std::vector<double> ratios;
     for (const KeyOn& k : render.keyOns) {
@@ -133,7 +132,7 @@ void bassReattack(const SongRender& render, uint16_t bass, uint64_t endTick, Mix
 
 void ending(const SongRender& render, const std::vector<uint16_t>& masks, uint64_t endTick,
             MixFigures& f) {
-    const double second = AUDIO_RATE_HZ;
+    const double second = RATE_HZ;
     const uint64_t cut = sampleOf(endTick);
     uint64_t last = 0;
     for (const KeyOn& k : render.keyOns) {
@@ -144,7 +143,7 @@ void ending(const SongRender& render, const std::vector<uint16_t>& masks, uint64
     f.lastKeyOnBeforeEndS = static_cast<double>(cut - sampleOf(last)) / second;
 
     const std::vector<double> w = kWeighted(render.mix);
-    const uint64_t s = AUDIO_RATE_HZ;
+    const uint64_t s = RATE_HZ;
     const double lastSecond = kWeightedEnergy(w, cut - s, cut);
     const double before = kWeightedEnergy(w, cut - 2 * s, cut - s);
     f.lastSecondDropDb = decibels(before) - decibels(lastSecond);
@@ -223,7 +222,7 @@ void downbeats(const SongRender& render, const std::vector<uint16_t>& masks, con
         for (uint64_t beat : beats) {
             const double ms = std::fabs(static_cast<double>(sampleOf(beat)) -
                                         static_cast<double>(sampleOf(fit.start))) *
-                              1000.0 / AUDIO_RATE_HZ;
+                              1000.0 / RATE_HZ;
             if (ms < best) {
                 best = ms;
                 fit.downbeat = beat;
@@ -296,7 +295,7 @@ MixFigures measureMix(const SongRender& render, const std::vector<uint16_t>& tra
 void measureLoop(const SongRender& render, uint64_t pass, MixFigures& f) {
     // The pass's tick t sounds at tick t + 1, so the next pass begins there.
     const uint64_t join = sampleOf(pass + 1);
-    const uint64_t span = 3 * AUDIO_RATE_HZ;
+    const uint64_t span = 3 * RATE_HZ;
     f.loopEndLufs = integratedLoudness(render.mix, join - span, join);
     f.loopStartLufs = integratedLoudness(render.mix, join, join + span);
 }
@@ -325,8 +324,7 @@ std::string mixReport(const MixFigures& f, const ShowTimes& times) {
                                         "F#", "G",  "Ab", "A",  "Bb", "B"};
     std::string r;
     r += line("The show without keys: %llu ticks (%.2f s), rendered at %u Hz\n\n",
-              static_cast<unsigned long long>(times.endTick), tickSeconds(times.endTick),
-              AUDIO_RATE_HZ);
+              static_cast<unsigned long long>(times.endTick), tickSeconds(times.endTick), RATE_HZ);
     r += line("%-34s %14s   %-22s\n", "figure", "value", "goal");
     const Loudness& m = f.mix;
     r += line("%-34s %9.1f LUFS   %-22s %s\n", "integrated loudness", m.integratedLufs,

@@ -4,6 +4,7 @@
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
 #include "show/show.h"
+#include "tools/common/scene_starts.h"
 
 namespace songmix {
 
@@ -20,8 +21,9 @@ bool showTimes(const std::vector<uint8_t>& font, ShowTimes& times, std::string& 
     ticks.setTickLimit(MOST_TICKS);
     resetShow();
     machine.files().provide(FONT_FILE_NAME, font);
-    ticks.setFrameObserver([&](uint32_t) {
-        while (times.sceneStarts.size() < scenesBegun) {
+    SceneStartWatch watch;
+    ticks.setFrameObserver([&](uint32_t frame) {
+        if (watch.frameBegins(frame)) {
             times.sceneStarts.push_back(ticks.ticks());
         }
     });

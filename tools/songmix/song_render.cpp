@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/songmix/song_render.h"
 
-#include "host/capture/virtual_time.h"
 #include "host/sound/fm_chip.h"
 #include "music/instruments.h"
 #include "music/music.h"
@@ -10,6 +9,8 @@
 #include "platform/machine.h"
 
 #include <memory>
+
+using namespace host;
 
 namespace songmix {
 
@@ -23,7 +24,7 @@ constexpr uint8_t FM_CHANNELS = 9;
 // turned into key-offs, so they never sound.
 struct HeardChip {
     explicit HeardChip(uint16_t heard) : channels(heard) {}
-    FmChip chip{AUDIO_RATE_HZ};
+    host::sound::FmChip chip{RATE_HZ};
     uint16_t channels;
     std::vector<int16_t> samples;
     uint64_t done = 0;
@@ -127,7 +128,7 @@ uint64_t passTicks(const std::vector<uint8_t>& block) {
 SongRender renderSong(const std::vector<uint8_t>& block, uint64_t endTick,
                       const std::vector<uint16_t>& trackMasks, bool shutDown) {
     SongRender render;
-    render.rateHz = AUDIO_RATE_HZ;
+    render.rateHz = RATE_HZ;
     std::vector<std::unique_ptr<HeardChip>> chips;
     chips.push_back(std::make_unique<HeardChip>(0x1FF));
     for (uint16_t mask : trackMasks) {
@@ -147,7 +148,7 @@ SongRender renderSong(const std::vector<uint8_t>& block, uint64_t endTick,
     loadInstruments();
     for (uint64_t n = 1; n <= endTick; ++n) {
         for (auto& chip : chips) {
-            chip->renderTo(tickSample(n, AUDIO_RATE_HZ));
+            chip->renderTo(tickSample(n, RATE_HZ));
         }
         fanout.tick = n;
         musicTick();
@@ -157,7 +158,7 @@ SongRender renderSong(const std::vector<uint8_t>& block, uint64_t endTick,
         musicReset();
     }
     for (auto& chip : chips) {
-        chip->renderTo(tickSample(endTick + 1, AUDIO_RATE_HZ));
+        chip->renderTo(tickSample(endTick + 1, RATE_HZ));
     }
     machine.opl().setSink(nullptr);
     forgetMusicState();

@@ -5,10 +5,26 @@
 // whole mix and each track alone, every chip hearing the same writes.
 #pragma once
 
+#include "host/sound/sound_source.h"
+#include "host/sound/tick_schedule.h"
+#include "show/show.h"
 #include <cstdint>
 #include <vector>
 
+using namespace host;
+
 namespace songmix {
+
+// The rate the song is rendered and measured at.
+constexpr uint32_t RATE_HZ = host::sound::SAMPLE_RATE_HZ;
+// The first sample of tick n at RATE_HZ, the ticks coming at the rate the
+// show programs its timer for.
+inline uint64_t tickSample(uint64_t tick, uint32_t rateHz = RATE_HZ) {
+    return host::sound::TickSchedule::sampleAt(tick * SHOW_TIMER_DIVISOR, rateHz);
+}
+inline double tickSeconds(uint64_t tick) {
+    return host::sound::TickSchedule::secondsAt(tick * SHOW_TIMER_DIVISOR);
+}
 
 // A key-on as the chip got it: its tick and the note it sounds.
 struct KeyOn {

@@ -3,7 +3,6 @@
 // known in advance.
 #include "host/app/options.h"
 #include "host/capture/capture_host.h"
-#include "host/capture/virtual_time.h"
 #include "show/show.h"
 #include "tests/support/temp_dir.h"
 #include "tools/songc/song_compiler.h"
@@ -20,6 +19,8 @@
 #include <iterator>
 #include <numbers>
 #include <sstream>
+
+using namespace host;
 
 using namespace songmix;
 
@@ -98,7 +99,7 @@ TEST(SongmixFixture, TracksAloneShareByTheirLevelsAndTheDownbeatIsFound) {
     times.endTick = 300;
     const SongRender render = renderSong(block, times.endTick, masks);
     ASSERT_EQ(render.tracks.size(), 4u);
-    EXPECT_EQ(render.mix.size(), 2 * tickSample(times.endTick + 1, AUDIO_RATE_HZ));
+    EXPECT_EQ(render.mix.size(), 2 * tickSample(times.endTick + 1, RATE_HZ));
     const MixFigures f = measureMix(render, masks, times);
 
     // A4 from tick 1 to the cut at tick 300; the softer E5 (4.5 dB down)
@@ -183,10 +184,10 @@ TEST(SongmixCapture, TheMeasuredMixIsTheCapturesAudioSampleForSample) {
     // The tool must hear what a capture of the show hears: the same player,
     // emulator, schedule and shutdown, sample for sample.
     TempDir dir;
-    Options options;
+    host::app::Options options;
     options.captureDir = dir.path().string();
     options.dataDir = std::string(SOURCE_DIR) + "/data";
-    ASSERT_EQ(runCapture(options, showMain), 0);
+    ASSERT_EQ(host::capture::runCapture(options, showMain), 0);
     std::ifstream wav(dir.path() / "audio.wav", std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(wav)),
                             std::istreambuf_iterator<char>());

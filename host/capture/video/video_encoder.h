@@ -11,17 +11,17 @@
 // crt the frames have the CRT look (host/picture/crt_look.h) at that size.
 #pragma once
 
-#include "host/capture/progress_bar.h"
-#include "host/capture/writers/capture_json.h"
 #include "host/files/atomic_file.h"
 #include "host/files/output_folder.h"
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace host::capture {
 
 // The picture's size and the encoder's quality.
 struct VideoSettings {
@@ -42,21 +42,24 @@ class VideoEncoder {
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-    // The first executable called name in $PATH, or empty.
-    static std::string findOnPath(const std::string& name);
+    // When each capture frame's wait began, in periods of the timer's input
+    // clock from the start of the run (sound::TickSchedule::cycles()).
+    using FrameTimes = std::vector<uint64_t>;
+    // How far the encoding has got: video frames written out of all of them.
+    using Progress = std::function<void(uint64_t frames, uint64_t total)>;
 
     // The capture frame shown at video frame k: the last one whose wait began
     // by k/30 s, or -1 before the first.
-    static int64_t captureFrameAt(uint64_t videoFrame, const CaptureSummary& summary);
+    static int64_t captureFrameAt(uint64_t videoFrame, const FrameTimes& frameTimes);
     // Video frames for audioSamples samples at 48,000 Hz, rounded up.
     static uint64_t videoFrames(uint64_t audioSamples);
 
     // Encodes the closed capture files with the sound of audio (none, one,
     // or two mixed at their own levels) into the temporary; throws
-    // OutputError, or CaptureInterrupted once interrupted is set.
-    void encode(const AtomicFile& frames, const AtomicFile& palettes,
-                const std::vector<const AtomicFile*>& audio, const CaptureSummary& summary,
-                uint64_t audioSamples, ProgressBar& progress, const std::atomic<int>& interrupted);
+    // OutputError, or app::StopSignalCaught once a stop signal came.
+    void encode(const files::AtomicFile& frames, const files::AtomicFile& palettes,
+                const std::vector<const files::AtomicFile*>& audio, const FrameTimes& frameTimes,
+                uint64_t audioSamples, const Progress& progress);
     // Gives FILE its name; throws OutputError.
     void publish();
 
@@ -65,9 +68,11 @@ class VideoEncoder {
     const char* muxer_ = nullptr;
     std::filesystem::path file_;
     VideoSettings settings_;
-    std::unique_ptr<OutputFolder> folder_;
+    std::unique_ptr<files::OutputFolder> folder_;
     std::string name_;
     std::string temporary_;
     int fd_ = -1;
     bool published_ = false;
 };
+
+} // namespace host::capture

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace host::capture {
+
 std::string captureJson(const CaptureSummary& s) {
     std::string text;
     text.reserve(128 + 22 * s.frameTicks.size()); // one allocation, however long the run
@@ -18,3 +20,5 @@ std::string captureJson(const CaptureSummary& s) {
     text += "]\n}\n";
     return text;
 }
+
+} // namespace host::capture

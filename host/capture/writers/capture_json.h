@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+namespace host::capture {
+
 struct CaptureSummary {
     uint32_t frames = 0;
     uint64_t ticks = 0;
@@ -17,3 +19,5 @@ struct CaptureSummary {
 
 // The JSON text: frames, ticks, exitCode, sampleRate and frameTicks.
 std::string captureJson(const CaptureSummary& summary);
+
+} // namespace host::capture

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace host::capture {
+
 inline void putLe16(uint8_t* at, uint16_t v) {
     at[0] = static_cast<uint8_t>(v);
     at[1] = static_cast<uint8_t>(v >> 8);
@@ -20,3 +22,5 @@ inline void putBe32(uint8_t* at, uint32_t v) {
         at[i] = static_cast<uint8_t>(v >> (8 * (3 - i)));
     }
 }
+
+} // namespace host::capture

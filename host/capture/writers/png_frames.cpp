@@ -2,96 +2,52 @@
 #include "host/capture/writers/png_frames.h"
 
 #include "host/files/output_error.h"
+#include "host/picture/png_file.h"
 
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <fcntl.h>
-#include <png.h>
 #include <unistd.h>
+
+namespace host::capture {
 
 namespace {
 
-struct PngMessage {
-    char text[200];
-};
-
-// libpng reports errors by a long jump back into encodeIndexedPng; keep the
-// reason for the exception thrown there.
-void keepPngError(png_structp png, png_const_charp message) {
-    auto* kept = static_cast<PngMessage*>(png_get_error_ptr(png));
-    std::snprintf(kept->text, sizeof kept->text, "%s", message);
-}
-
-void ignorePngWarning(png_structp, png_const_charp) {}
-
-// Plain C use of libpng: nothing with a destructor lives across the jump.
-bool encodeIndexedPng(FILE* file, const FrameRecord& record, PngMessage& message) {
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, keepPngError, ignorePngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        std::snprintf(message.text, sizeof message.text, "out of memory");
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, FRAME_WIDTH, FRAME_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[256];
-    for (int i = 0; i < 256; ++i) {
-        palette[i].red = dacLevelTo8Bit(record.palette[3 * i]);
-        palette[i].green = dacLevelTo8Bit(record.palette[3 * i + 1]);
-        palette[i].blue = dacLevelTo8Bit(record.palette[3 * i + 2]);
-    }
-    png_set_PLTE(png, info, palette, 256);
-    png_write_info(png, info);
-    for (uint32_t y = 0; y < FRAME_HEIGHT; ++y) {
-        png_write_row(png, record.picture.data() + y * FRAME_WIDTH);
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-} // namespace
-
-bool writeIndexedPng(FILE* file, const FrameRecord& record, std::string& error) {
-    PngMessage message{};
-    if (!encodeIndexedPng(file, record, message)) {
-        error = message.text;
-        return false;
-    }
-    return true;
-}
-
-void writeIndexedPng(int fd, const std::string& shownPath, const FrameRecord& record) {
+// One 320x200 indexed picture with its palette into fd, which is closed;
+// throws files::OutputError naming shownPath.
+void writeFramePng(int fd, const std::string& shownPath, const picture::FrameRecord& record) {
+    picture::PngImage image;
+    image.format = picture::PngImage::Format::Indexed8;
+    image.width = int(picture::FRAME_WIDTH);
+    image.height = int(picture::FRAME_HEIGHT);
+    image.pixels = record.picture.data();
+    image.rowBytes = picture::FRAME_WIDTH;
+    image.dac = record.palette.data();
+    // Through a buffer: libpng hands its bytes over a few at a time.
     FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {
         const int error = errno;
         ::close(fd);
-        throwFileError("create", shownPath, error);
+        files::throwFileError("create", shownPath, error);
     }
-    PngMessage message{};
-    const bool encoded = encodeIndexedPng(file, record, message);
-    const int error = errno;
+    std::string reason;
+    const bool written = picture::writePng(file, image, reason);
+    errno = 0;
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const int flushError = errno != 0 ? errno : EIO;
     const bool closed = std::fclose(file) == 0;
-    if (!flushed || !closed) {
-        const int reason = errno != 0 ? errno : error;
-        throwFileError("write", shownPath, reason != 0 ? reason : EIO);
+    if (!written) {
+        throw files::OutputError("cannot write " + shownPath + ": " + reason);
     }
-    if (!encoded) {
-        throw OutputError("cannot write " + shownPath + ": " + message.text);
+    if (!flushed || !closed) {
+        files::throwFileError("write", shownPath, flushError);
     }
 }
 
-PngFrames::PngFrames(const OutputFolder& folder)
-    : folder_(folder), token_(OutputFolder::randomToken()) {}
+} // namespace
+
+PngFrames::PngFrames(const files::OutputFolder& folder)
+    : folder_(folder), token_(files::OutputFolder::randomToken()) {}
 
 PngFrames::~PngFrames() {
     if (!published_) {
@@ -111,22 +67,22 @@ std::string PngFrames::temporary(uint32_t index) const {
     return "." + fileName(index) + "." + token_ + ".part";
 }
 
-void PngFrames::frame(const FrameRecord& record) {
+void PngFrames::frame(const picture::FrameRecord& record) {
     const std::string shown = folder_.shown(fileName(record.index));
     const int fd = ::openat(folder_.fd(), temporary(record.index).c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
-        throwFileError("create", shown, errno);
+        files::throwFileError("create", shown, errno);
     }
     // Counted once it exists: a half-written temporary is removed with the rest.
     ++written_;
-    writeIndexedPng(fd, shown, record);
+    writeFramePng(fd, shown, record);
 }
 
 void PngFrames::close() {
     // One flush of the whole file system instead of one per picture.
     if (::syncfs(folder_.fd()) != 0) {
-        throwFileError("write", folder_.path().string(), errno);
+        files::throwFileError("write", folder_.path().string(), errno);
     }
 }
 
@@ -136,3 +92,5 @@ void PngFrames::publish() {
     }
     published_ = true;
 }
+
+} // namespace host::capture

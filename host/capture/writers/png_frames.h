@@ -4,22 +4,23 @@
 // temporary name; publish() renames them all, so a failed run leaves none.
 #pragma once
 
+#include "host/capture/writers/frame_sink.h"
 #include "host/files/output_folder.h"
-#include "host/picture/frame_record.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
+
+namespace host::capture {
 
 class PngFrames : public FrameSink {
   public:
-    explicit PngFrames(const OutputFolder& folder);
+    explicit PngFrames(const files::OutputFolder& folder);
     ~PngFrames() override;
 
     // The file name frame index gets.
     static std::string fileName(uint32_t index);
 
-    void frame(const FrameRecord& record) override;
+    void frame(const picture::FrameRecord& record) override;
     // Puts the written pictures on disk; throws OutputError.
     void close() override;
     void publish() override;
@@ -27,16 +28,11 @@ class PngFrames : public FrameSink {
   private:
     std::string temporary(uint32_t index) const;
 
-    const OutputFolder& folder_;
+    const files::OutputFolder& folder_;
     // One unguessable part for the run's temporaries; each is created new.
     std::string token_;
     uint32_t written_ = 0;
     bool published_ = false;
 };
 
-// Writes one 320x200 indexed picture with its palette as a PNG file into
-// fd, which it closes; throws OutputError naming shownPath.
-void writeIndexedPng(int fd, const std::string& shownPath, const FrameRecord& record);
-
-// The same into an open file; false with libpng's reason. The caller closes it.
-bool writeIndexedPng(FILE* file, const FrameRecord& record, std::string& error);
+} // namespace host::capture

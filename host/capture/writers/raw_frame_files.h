@@ -2,22 +2,26 @@
 // frames.raw and palettes.raw: one record per frame, in order, nothing else.
 #pragma once
 
+#include "host/capture/writers/frame_sink.h"
 #include "host/files/atomic_file.h"
-#include "host/picture/frame_record.h"
 
 #include <filesystem>
 
+namespace host::capture {
+
 class RawFrameFiles : public FrameSink {
   public:
-    explicit RawFrameFiles(const OutputFolder& folder);
+    explicit RawFrameFiles(const files::OutputFolder& folder);
 
-    void frame(const FrameRecord& record) override;
+    void frame(const picture::FrameRecord& record) override;
     void close() override;
     void publish() override;
-    AtomicFile& frames() { return frames_; }
-    AtomicFile& palettes() { return palettes_; }
+    files::AtomicFile& frames() { return frames_; }
+    files::AtomicFile& palettes() { return palettes_; }
 
   private:
-    AtomicFile frames_;
-    AtomicFile palettes_;
+    files::AtomicFile frames_;
+    files::AtomicFile palettes_;
 };
+
+} // namespace host::capture

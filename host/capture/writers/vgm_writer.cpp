@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/capture/writers/vgm_writer.h"
 
-#include "host/capture/virtual_time.h"
 #include "host/capture/writers/little_endian.h"
 #include "host/files/output_error.h"
 
 #include <array>
 #include <cstring>
+
+namespace host::capture {
 
 namespace {
 
@@ -27,7 +28,7 @@ std::array<uint8_t, VgmWriter::HEADER_BYTES> header(uint32_t fileBytes, uint32_t
 
 } // namespace
 
-VgmWriter::VgmWriter(const OutputFolder& folder) : file_(folder, "opl.vgm") {
+VgmWriter::VgmWriter(const files::OutputFolder& folder) : file_(folder, "opl.vgm") {
     const auto h = header(HEADER_BYTES, 0);
     file_.write(h.data(), h.size());
 }
@@ -53,8 +54,7 @@ void VgmWriter::waitUntil(uint64_t sample) {
     }
 }
 
-void VgmWriter::write(uint64_t tick, uint8_t reg, uint8_t value) {
-    const uint64_t sample = tickSample(tick, VGM_RATE_HZ);
+void VgmWriter::write(uint64_t sample, uint8_t reg, uint8_t value) {
     if (sample > sample_) {
         waitUntil(sample);
     }
@@ -62,18 +62,19 @@ void VgmWriter::write(uint64_t tick, uint8_t reg, uint8_t value) {
     file_.write(cmd, sizeof cmd);
 }
 
-void VgmWriter::close(uint64_t ticks) {
-    const uint64_t end = tickSample(ticks + 1, VGM_RATE_HZ);
+void VgmWriter::close(uint64_t end) {
     if (end > sample_) {
         waitUntil(end);
     }
     const uint8_t cmd = CMD_END;
     file_.write(&cmd, 1);
     if (file_.size() > UINT32_MAX || sample_ > UINT32_MAX) {
-        throw OutputError("cannot write " + file_.path().string() +
-                          ": the register stream is too long for a VGM file");
+        throw files::OutputError("cannot write " + file_.path().string() +
+                                 ": the register stream is too long for a VGM file");
     }
     const auto h = header(static_cast<uint32_t>(file_.size()), static_cast<uint32_t>(sample_));
     file_.writeAt(0, h.data(), h.size());
     file_.close();
 }
+
+} // namespace host::capture

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 
+namespace host::capture {
+
 class VgmWriter {
   public:
     static constexpr uint32_t HEADER_BYTES = 0x80;
@@ -20,20 +22,25 @@ class VgmWriter {
     static constexpr uint8_t CMD_END = 0x66;
     static constexpr uint8_t CMD_WAIT_SHORT = 0x70; // 70h + n: n + 1 samples
 
-    explicit VgmWriter(const OutputFolder& folder);
+    // The stream's own rate: waits count samples of it.
+    static constexpr uint32_t SAMPLE_RATE_HZ = 44100;
 
-    // A write made during tick tick (0: before the first tick).
-    void write(uint64_t tick, uint8_t reg, uint8_t value);
+    explicit VgmWriter(const files::OutputFolder& folder);
 
-    // The run ended after ticks ticks: the stream lasts until the next
-    // tick would have begun.
-    void close(uint64_t ticks);
+    // A write made at sample sample (its tick's first).
+    void write(uint64_t sample, uint8_t reg, uint8_t value);
+
+    // The run ended: the stream lasts until sample end (the end of its last
+    // tick).
+    void close(uint64_t end);
     void publish() { file_.publish(); }
-    AtomicFile& file() { return file_; }
+    files::AtomicFile& file() { return file_; }
 
   private:
     void waitUntil(uint64_t sample);
 
-    AtomicFile file_;
+    files::AtomicFile file_;
     uint64_t sample_ = 0;
 };
+
+} // namespace host::capture

@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstring>
 
+namespace host::capture {
+
 static_assert(std::endian::native == std::endian::little,
               "samples are written as they lie in memory, and WAV wants little-endian");
 
@@ -34,7 +36,7 @@ std::array<uint8_t, WavWriter::HEADER_BYTES> header(uint32_t rateHz, uint32_t da
 
 } // namespace
 
-WavWriter::WavWriter(const OutputFolder& folder, const std::string& name, uint32_t rateHz)
+WavWriter::WavWriter(const files::OutputFolder& folder, const std::string& name, uint32_t rateHz)
     : file_(folder, name, 256 * 1024), rateHz_(rateHz) {
     const auto h = header(rateHz_, 0);
     file_.write(h.data(), h.size());
@@ -48,10 +50,12 @@ void WavWriter::samples(const int16_t* stereo, uint32_t frames) {
 void WavWriter::close() {
     const uint64_t dataBytes = frames_ * BYTES_PER_FRAME;
     if (dataBytes > UINT32_MAX - 36) {
-        throw OutputError("cannot write " + file_.path().string() +
-                          ": the audio is too long for a WAV file");
+        throw files::OutputError("cannot write " + file_.path().string() +
+                                 ": the audio is too long for a WAV file");
     }
     const auto h = header(rateHz_, static_cast<uint32_t>(dataBytes));
     file_.writeAt(0, h.data(), h.size());
     file_.close();
 }
+
+} // namespace host::capture

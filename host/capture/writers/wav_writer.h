@@ -9,14 +9,16 @@
 #include <filesystem>
 #include <string>
 
+namespace host::capture {
+
 class WavWriter {
   public:
     static constexpr uint32_t HEADER_BYTES = 44;
     static constexpr uint16_t CHANNELS = 2;
 
     // name in folder; audio.wav unless named.
-    WavWriter(const OutputFolder& folder, const std::string& name, uint32_t rateHz);
-    WavWriter(const OutputFolder& folder, uint32_t rateHz)
+    WavWriter(const files::OutputFolder& folder, const std::string& name, uint32_t rateHz);
+    WavWriter(const files::OutputFolder& folder, uint32_t rateHz)
         : WavWriter(folder, "audio.wav", rateHz) {}
 
     // frames interleaved stereo frames (2 x frames values).
@@ -24,10 +26,12 @@ class WavWriter {
 
     void close();
     void publish() { file_.publish(); }
-    AtomicFile& file() { return file_; }
+    files::AtomicFile& file() { return file_; }
 
   private:
-    AtomicFile file_;
+    files::AtomicFile file_;
     uint32_t rateHz_;
     uint64_t frames_ = 0;
 };
+
+} // namespace host::capture

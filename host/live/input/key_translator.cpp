@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace host::live {
+
 bool KeyTranslator::heldBack(SDL_Scancode key) {
     switch (key) {
     case SDL_SCANCODE_LCTRL:
@@ -123,3 +125,5 @@ void KeyTranslator::sendRelease(SDL_Scancode key) {
     }
     down_[key] = false;
 }
+
+} // namespace host::live

@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+namespace host::live {
+
 // What a key press asks of the host rather than of the show.
 enum class HostKey : uint8_t { None, Fullscreen, Pause, Screenshot, CrtLook };
 
@@ -50,3 +52,5 @@ class KeyTranslator {
     std::bitset<SDL_NUM_SCANCODES> swallowed_; // its release must not reach the show
     bool losingFocus_ = false;
 };
+
+} // namespace host::live

@@ -3,6 +3,8 @@
 
 #include <array>
 
+namespace host::live {
+
 namespace {
 
 constexpr uint8_t EXTENDED = 0xE0;
@@ -198,3 +200,5 @@ ScanBytes scanBytesOnRelease(SDL_Scancode key) {
         return codeBytes(key, BREAK_BIT);
     }
 }
+
+} // namespace host::live

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace host::live {
+
 struct ScanBytes {
     uint8_t bytes[6];
     std::size_t count; // 0: no such key on a PC keyboard, or nothing is sent
@@ -17,3 +19,5 @@ struct ScanBytes {
 
 ScanBytes scanBytesOnPress(SDL_Scancode key);
 ScanBytes scanBytesOnRelease(SDL_Scancode key);
+
+} // namespace host::live

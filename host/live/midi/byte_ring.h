@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A fixed ring of bytes for one writer and one reader on different threads.
-// Neither side allocates, locks or waits: a full ring refuses the byte.
+// Neither side allocates, locks or waits: a full ring refuses the bytes.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+namespace host::live {
 
 template <std::size_t CAPACITY> class ByteRing {
     static_assert((CAPACITY & (CAPACITY - 1)) == 0, "a power of two, so indices wrap cleanly");
@@ -19,6 +21,19 @@ template <std::size_t CAPACITY> class ByteRing {
         }
         bytes_[head % CAPACITY] = byte;
         head_.store(head + 1, std::memory_order_release);
+        return true;
+    }
+
+    // All of them, or none when they do not fit.
+    bool pushAll(const uint8_t* bytes, std::size_t count) {
+        const std::size_t head = head_.load(std::memory_order_relaxed);
+        if (CAPACITY - (head - tail_.load(std::memory_order_acquire)) < count) {
+            return false;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            bytes_[(head + i) % CAPACITY] = bytes[i];
+        }
+        head_.store(head + count, std::memory_order_release);
         return true;
     }
 
@@ -41,3 +56,5 @@ template <std::size_t CAPACITY> class ByteRing {
     std::atomic<std::size_t> head_{0};
     std::atomic<std::size_t> tail_{0};
 };
+
+} // namespace host::live

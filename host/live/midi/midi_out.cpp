@@ -3,10 +3,14 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+
+namespace host::live {
 
 namespace {
 
@@ -63,11 +67,7 @@ std::unique_ptr<MidiOut> MidiOut::open(const std::string& name, const std::strin
 }
 
 MidiOut::MidiOut(std::unique_ptr<RtMidiOut> out, std::string portName)
-    : out_(std::move(out)), portName_(std::move(portName)),
-      messages_([this](const uint8_t* bytes, std::size_t count) {
-          sounding_.sent(bytes, count);
-          out_->sendMessage(bytes, count);
-      }) {
+    : out_(std::move(out)), portName_(std::move(portName)) {
     // With a callback RtMidi no longer throws or prints; a failing port is
     // told once and MIDI then goes nowhere.
     out_->setErrorCallback(
@@ -90,35 +90,30 @@ MidiOut::~MidiOut() {
     sender_.join();
 }
 
-void MidiOut::midiByte(uint8_t byte) {
-    // A byte that finds the ring full is lost, as on a port that cannot keep up.
-    ring_.push(byte);
-    queued_.ring();
-}
-
-void MidiOut::setPaused(bool paused) {
-    pauseWanted_.store(paused, std::memory_order_release);
+void MidiOut::midiMessage(sound::MidiMessage message) {
+    if (message.empty() || message.size() > 256) {
+        return;
+    }
+    // The length first, so the sender takes the message whole; all of it
+    // goes in or none.
+    uint8_t framed[257];
+    framed[0] = static_cast<uint8_t>(message.size() - 1);
+    std::copy(message.begin(), message.end(), framed + 1);
+    ring_.pushAll(framed, message.size() + 1);
     queued_.ring();
 }
 
 void MidiOut::run() {
     uint32_t seen = queued_.rings();
-    const SoundingNotes::Send send = [this](const uint8_t* bytes, std::size_t count) {
-        out_->sendMessage(bytes, count);
-    };
+    std::array<uint8_t, 256> message{};
     for (;;) {
-        uint8_t byte = 0;
-        while (ring_.pop(byte)) {
-            messages_.byte(byte);
-        }
-        const bool pause = pauseWanted_.load(std::memory_order_acquire);
-        if (pause != paused_) {
-            paused_ = pause;
-            if (pause) {
-                sounding_.silence(send);
-            } else {
-                sounding_.strikeAgain(send);
+        uint8_t length = 0;
+        while (ring_.pop(length)) {
+            const std::size_t count = std::size_t{length} + 1;
+            for (std::size_t i = 0; i < count; ++i) {
+                ring_.pop(message[i]); // pushed with its length, so there
             }
+            out_->sendMessage(message.data(), count);
         }
         if (stopping_.load(std::memory_order_acquire) && ring_.empty()) {
             return;
@@ -126,3 +121,5 @@ void MidiOut::run() {
         seen = queued_.waitPast(seen, std::chrono::milliseconds(100));
     }
 }
+
+} // namespace host::live

@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The MIDI device behind the MPU-401: an RtMidi output on the ALSA sequencer,
 // either a virtual port that a synthesiser can be connected to or an existing
-// port. Bytes arrive from the timer interrupt (in the audio callback) or, at
-// start-up and at the end, from the show's thread; either way they only join
-// a lock-free ring, and a thread of our own cuts them into messages and sends
-// them. One writer at a time: see GuardedMidiSink.
+// port. Whole messages arrive from the timer interrupt (in the audio
+// callback) or, at start-up, at the end and on a pause, from the show's
+// thread; either way they only join a lock-free ring, and a thread of our own
+// sends them. One writer at a time: see GuardedMidiSink.
 #pragma once
 
 #include "host/live/midi/byte_ring.h"
 #include "host/live/ticks/doorbell.h"
-#include "host/sound/midi/midi_cutter.h"
-#include "host/sound/midi/sounding_notes.h"
-#include "platform/mpu401.h"
+#include "host/sound/midi/midi_message.h"
 
 #include <atomic>
 #include <memory>
@@ -20,7 +18,9 @@
 
 class RtMidiOut;
 
-class MidiOut : public platform::MidiSink {
+namespace host::live {
+
+class MidiOut : public sound::MessageSink {
   public:
     // portName empty: a virtual port called name. Otherwise the first existing
     // port whose name contains portName. nullptr and a one-line reason when
@@ -32,12 +32,9 @@ class MidiOut : public platform::MidiSink {
     MidiOut(const MidiOut&) = delete;
     MidiOut& operator=(const MidiOut&) = delete;
 
-    void midiByte(uint8_t byte) override;
-
-    // Pausing silences the notes still sounding at the port (note-offs, then
-    // All Notes Off); resuming strikes them again. Sent in order after
-    // whatever the music wrote before.
-    void setPaused(bool paused);
+    // A message that finds the ring too full is lost whole, as on a port
+    // that cannot keep up.
+    void midiMessage(sound::MidiMessage message) override;
 
     // What the port is called on the sequencer, for the user to connect to.
     const std::string& portName() const { return portName_; }
@@ -48,13 +45,12 @@ class MidiOut : public platform::MidiSink {
 
     std::unique_ptr<RtMidiOut> out_;
     std::string portName_;
+    // Each message as its length less one, then its bytes.
     ByteRing<4096> ring_;
     Doorbell queued_;
-    MidiCutter messages_;
-    SoundingNotes sounding_; // the sender thread's
-    std::atomic<bool> pauseWanted_{false};
-    bool paused_ = false; // the sender thread's: what the port was last told
     std::atomic<bool> stopping_{false};
     std::atomic<bool> failureReported_{false};
     std::thread sender_;
 };
+
+} // namespace host::live

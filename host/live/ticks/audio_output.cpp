@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/ticks/audio_output.h"
-
-#include "host/sound/fm_chip.h"
+#include "host/live/ticks/thread_cpu_time.h"
 
 #include <chrono>
 #include <cstring>
-#include <ctime>
+
+namespace host::live {
 
 namespace {
-
-uint64_t threadCpuNanoseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return uint64_t(t.tv_sec) * 1'000'000'000u + uint64_t(t.tv_nsec);
-}
 
 int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -30,7 +24,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open(TickedAudio& audio, std::string& 
     }
     std::unique_ptr<AudioOutput> output(new AudioOutput(audio));
     SDL_AudioSpec want{};
-    want.freq = FmChip::SAMPLE_RATE_HZ;
+    want.freq = sound::SAMPLE_RATE_HZ;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = CALLBACK_FRAMES;
@@ -109,3 +103,5 @@ void AudioOutput::callback(void* self, Uint8* stream, int bytes) {
         output.longestCallbackNs_ = uint64_t(took);
     }
 }
+
+} // namespace host::live

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+namespace host::live {
+
 class AudioOutput {
   public:
     // Frames per callback: 10.7 ms at 48 kHz, two of them buffered at most.
@@ -67,3 +69,5 @@ class AudioOutput {
     uint64_t longestCallbackNs_ = 0;
     uint64_t longestCallbackCpuNs_ = 0;
 };
+
+} // namespace host::live

@@ -4,6 +4,10 @@
 #include <chrono>
 #include <cstdint>
 
+#include "host/sound/tick_schedule.h"
+
+namespace host::live {
+
 ClockThread::ClockThread(platform::Machine& machine, Doorbell& ticked)
     : machine_(machine), ticked_(ticked), thread_([this] { run(); }) {}
 
@@ -27,14 +31,14 @@ void ClockThread::setPaused(bool paused) {
 void ClockThread::run() {
     using Clock = std::chrono::steady_clock;
     auto origin = Clock::now();
-    uint64_t cyclesDue = 0; // PIT input cycles from origin to the next tick
+    sound::TickSchedule schedule; // from origin to the next tick
     std::unique_lock lock(mutex_);
     auto dueAt = [&] {
-        return origin + std::chrono::nanoseconds(static_cast<int64_t>(cyclesDue * 1'000'000'000ull /
-                                                                      platform::Pit::INPUT_HZ));
+        return origin + std::chrono::nanoseconds(static_cast<int64_t>(
+                            schedule.cycles() * 1'000'000'000ull / platform::Pit::INPUT_HZ));
     };
     while (!stopping_) {
-        cyclesDue += machine_.pit().divisor();
+        schedule.advance(machine_.pit().divisor());
         auto due = dueAt();
         while (stopRequested_.wait_until(lock, due, [this] { return stopping_ || paused_; })) {
             if (stopping_) {
@@ -53,7 +57,7 @@ void ClockThread::run() {
             // Far behind (a stopped process): start the schedule again from
             // now instead of firing a burst of ticks.
             origin = now;
-            cyclesDue = 0;
+            schedule = {};
         }
         lock.unlock();
         tickDue_.set(due);
@@ -62,3 +66,5 @@ void ClockThread::run() {
         lock.lock();
     }
 }
+
+} // namespace host::live

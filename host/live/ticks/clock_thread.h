@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+namespace host::live {
+
 class ClockThread {
   public:
     ClockThread(platform::Machine& machine, Doorbell& ticked);
@@ -40,3 +42,5 @@ class ClockThread {
     LatestTick tickDue_;
     std::thread thread_;
 };
+
+} // namespace host::live

@@ -8,6 +8,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+namespace host::live {
+
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
                   std::atomic<uint32_t>::is_always_lock_free,
               "the futex word must be a plain 32-bit word");
@@ -44,3 +46,5 @@ uint32_t Doorbell::waitPast(uint32_t seen, std::chrono::nanoseconds timeout) {
     }
     return now;
 }
+
+} // namespace host::live

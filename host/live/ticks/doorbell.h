@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdint>
 
+namespace host::live {
+
 class Doorbell {
   public:
     // How often it has been rung so far (wraps).
@@ -20,3 +22,5 @@ class Doorbell {
   private:
     std::atomic<uint32_t> rings_{0};
 };
+
+} // namespace host::live

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 
+namespace host::live {
+
 class LatestTick {
   public:
     using Clock = std::chrono::steady_clock;
@@ -24,3 +26,5 @@ class LatestTick {
     std::atomic<Clock::rep> rep_{0};
     static_assert(std::atomic<Clock::rep>::is_always_lock_free, "set from the audio callback");
 };
+
+} // namespace host::live

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/ticks/sample_times.h"
 
+namespace host::live {
+
 namespace {
 
 constexpr auto FRESH_START = std::chrono::milliseconds(20);
@@ -30,3 +32,5 @@ void SampleTimes::callbackStarts(Clock::time_point now, uint64_t firstSample) {
 SampleTimes::Clock::time_point SampleTimes::due(uint64_t sample) const {
     return sampleZero_ + sinceStart(sample);
 }
+
+} // namespace host::live

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdint>
 
+namespace host::live {
+
 class SampleTimes {
   public:
     using Clock = std::chrono::steady_clock;
@@ -28,3 +30,5 @@ class SampleTimes {
     bool started_ = false;
     Clock::time_point sampleZero_{}; // when sample 0 was due
 };
+
+} // namespace host::live

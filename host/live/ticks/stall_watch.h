@@ -9,6 +9,8 @@
 
 #include <chrono>
 
+namespace host::live {
+
 class StallWatch {
   public:
     using Clock = std::chrono::steady_clock;
@@ -34,3 +36,5 @@ class StallWatch {
     bool stale_ = false;             // the last look found no recent callback
     Clock::time_point staleSince_{}; // since that look
 };
+
+} // namespace host::live

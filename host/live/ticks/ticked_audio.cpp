@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/ticks/ticked_audio.h"
+#include "host/live/ticks/thread_cpu_time.h"
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
+
+namespace host::live {
 
 namespace {
-
-uint64_t threadCpuNanoseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return uint64_t(t.tv_sec) * 1'000'000'000u + uint64_t(t.tv_nsec);
-}
 
 int16_t saturated(int32_t v) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
@@ -19,16 +15,23 @@ int16_t saturated(int32_t v) {
 
 } // namespace
 
-TickedAudio::TickedAudio(platform::Machine& machine, SoundSource* fm, SoundSource* synth,
-                         Doorbell& ticked, uint32_t sampleRateHz)
-    : machine_(machine), fm_(fm), synth_(synth), ticked_(ticked), schedule_(sampleRateHz),
-      sampleClock_(sampleRateHz),
-      framesToTick_(std::max<uint32_t>(1, schedule_.samplesToNextTick(machine.pit().divisor()))),
-      now_(threadCpuNanoseconds) {}
+TickedAudio::TickedAudio(platform::Machine& machine, sound::SoundSource* fm,
+                         sound::SoundSource* synth, Doorbell& ticked, uint32_t sampleRateHz)
+    : machine_(machine), fm_(fm), synth_(synth), ticked_(ticked), rateHz_(sampleRateHz),
+      sampleClock_(sampleRateHz), nextTickSample_(0), now_(threadCpuNanoseconds) {
+    scheduleNextTick();
+}
+
+void TickedAudio::scheduleNextTick() {
+    // The divisor the next interval runs at is the one in force now; a tick
+    // shorter than a sample still takes one.
+    schedule_.advance(machine_.pit().divisor());
+    nextTickSample_ = std::max(nextTickSample_ + 1, schedule_.sample(rateHz_));
+}
 
 void TickedAudio::render(int16_t* out, uint32_t frames) {
     sampleClock_.callbackStarts(SampleTimes::Clock::now(), framesRendered_);
-    synthBudgetNs_ = static_cast<uint64_t>(SYNTH_BUDGET_SHARE * 1e9 * frames / schedule_.rateHz());
+    synthBudgetNs_ = static_cast<uint64_t>(SYNTH_BUDGET_SHARE * 1e9 * frames / rateHz_);
     uint64_t sample = framesRendered_;
     framesRendered_ += frames;
     if (paused_.load(std::memory_order_relaxed)) {
@@ -36,19 +39,18 @@ void TickedAudio::render(int16_t* out, uint32_t frames) {
         return;
     }
     while (frames > 0) {
-        const uint32_t n = std::min(frames, framesToTick_);
+        const uint32_t n =
+            static_cast<uint32_t>(std::min<uint64_t>(frames, nextTickSample_ - played_));
         renderSources(out, n);
         out += 2 * n;
         frames -= n;
         sample += n;
-        framesToTick_ -= n;
-        if (framesToTick_ == 0) {
+        played_ += n;
+        if (played_ == nextTickSample_) {
             tickDue_.set(sampleClock_.due(sample));
             machine_.timerInterrupt();
             ticked_.ring();
-            // The divisor the next interval runs at is the one in force now.
-            framesToTick_ =
-                std::max<uint32_t>(1, schedule_.samplesToNextTick(machine_.pit().divisor()));
+            scheduleNextTick();
         }
     }
 }
@@ -99,3 +101,5 @@ void TickedAudio::mixSynth(int16_t* out, uint32_t frames) {
         frames -= n;
     }
 }
+
+} // namespace host::live

@@ -20,9 +20,10 @@
 #include <atomic>
 #include <cstdint>
 
+namespace host::live {
+
 class TickedAudio {
   public:
-    static constexpr uint32_t SAMPLE_RATE_HZ = 48000;
     // The synthesizer may take at most this share of a callback's audio
     // time, in processor time of the callback's thread (so a busy machine
     // taking the processor away meanwhile does not count against it); past
@@ -37,10 +38,10 @@ class TickedAudio {
     using NowNs = uint64_t (*)();
 
     // fm, synth: what the speakers play; either may be absent (silence).
-    TickedAudio(platform::Machine& machine, SoundSource* fm, SoundSource* synth, Doorbell& ticked,
-                uint32_t sampleRateHz = SAMPLE_RATE_HZ);
-    TickedAudio(platform::Machine& machine, SoundSource& fm, Doorbell& ticked,
-                uint32_t sampleRateHz = SAMPLE_RATE_HZ)
+    TickedAudio(platform::Machine& machine, sound::SoundSource* fm, sound::SoundSource* synth,
+                Doorbell& ticked, uint32_t sampleRateHz = sound::SAMPLE_RATE_HZ);
+    TickedAudio(platform::Machine& machine, sound::SoundSource& fm, Doorbell& ticked,
+                uint32_t sampleRateHz = sound::SAMPLE_RATE_HZ)
         : TickedAudio(machine, &fm, nullptr, ticked, sampleRateHz) {}
 
     // Fills frames interleaved stereo frames, running the ticks they cross.
@@ -69,17 +70,20 @@ class TickedAudio {
     void setClock(NowNs now) { now_ = now; }
 
   private:
+    void scheduleNextTick();
     void renderSources(int16_t* out, uint32_t frames);
     void mixSynth(int16_t* out, uint32_t frames);
 
     platform::Machine& machine_;
-    SoundSource* fm_;
-    SoundSource* synth_;
+    sound::SoundSource* fm_;
+    sound::SoundSource* synth_;
     Doorbell& ticked_;
-    TickSchedule schedule_;
+    uint32_t rateHz_;
+    sound::TickSchedule schedule_; // when the next tick comes
     SampleTimes sampleClock_;
     LatestTick tickDue_;
-    uint32_t framesToTick_;
+    uint64_t played_ = 0;     // samples of the music so far, pauses left out
+    uint64_t nextTickSample_; // where in them the next tick comes
     std::atomic<bool> paused_{false};
     bool measureChip_ = false;
     uint64_t chipNanoseconds_ = 0;
@@ -90,3 +94,5 @@ class TickedAudio {
     uint64_t synthSkipped_ = 0;
     std::array<int16_t, 2 * SYNTH_STEP_FRAMES> synthStep_{};
 };
+
+} // namespace host::live

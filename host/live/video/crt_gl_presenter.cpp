@@ -2,12 +2,15 @@
 #include "host/live/video/crt_gl_presenter.h"
 
 #include "host/live/video/crt_shader.h"
+#include "host/picture/dac_colours.h"
 #include "host/picture/screen_shape.h"
 
 #include <SDL2/SDL_opengl.h>
 
 #include <chrono>
 #include <cmath>
+
+namespace host::live {
 
 namespace {
 
@@ -161,8 +164,9 @@ bool CrtGlPresenter::build(std::string& reason) {
     areaUniform_ = gl_->GetUniformLocation(program_, "area");
 
     gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 2);
-    pixels_.assign(std::size_t{PICTURE_PIXELS} * 4, 0);
-    picture_ = gl_->texture(GL_TEXTURE0, PICTURE_WIDTH, PICTURE_HEIGHT, pixels_.data());
+    pixels_.assign(std::size_t{picture::PICTURE_PIXELS} * 4, 0);
+    picture_ =
+        gl_->texture(GL_TEXTURE0, picture::PICTURE_WIDTH, picture::PICTURE_HEIGHT, pixels_.data());
     vsync_ = SDL_GL_SetSwapInterval(1) == 0;
     return true;
 }
@@ -188,9 +192,10 @@ void CrtGlPresenter::present(const uint8_t* memory, const std::array<uint8_t, 76
     if (SDL_GL_MakeCurrent(window_, context_) != 0) {
         return;
     }
-    const crt::LinearPalette linear = crt::linearPalette(dacColours(dac));
+    const picture::crt::LinearPalette linear =
+        picture::crt::linearPalette(picture::dacColours(dac));
     uint16_t* to = pixels_.data();
-    for (int i = 0; i < PICTURE_PIXELS; ++i) {
+    for (int i = 0; i < picture::PICTURE_PIXELS; ++i) {
         const auto& c = linear[memory[i]];
         to[0] = c[0];
         to[1] = c[1];
@@ -199,12 +204,12 @@ void CrtGlPresenter::present(const uint8_t* memory, const std::array<uint8_t, 76
     }
     gl_->ActiveTexture(GL_TEXTURE0);
     gl_->BindTexture(GL_TEXTURE_2D, picture_);
-    gl_->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, PICTURE_WIDTH, PICTURE_HEIGHT, GL_RGBA,
-                       GL_UNSIGNED_SHORT, pixels_.data());
+    gl_->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture::PICTURE_WIDTH, picture::PICTURE_HEIGHT,
+                       GL_RGBA, GL_UNSIGNED_SHORT, pixels_.data());
 
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window_, &width, &height);
-    const Rect area = letterbox(width, height);
+    const picture::Rect area = picture::letterbox(width, height);
     shown_ = area;
     if (area.w <= 0 || area.h <= 0) {
         SDL_GL_SwapWindow(window_);
@@ -244,7 +249,7 @@ void CrtGlPresenter::tablesFor(int width, int height) {
     tables_.resize(width, height);
     table_.assign(std::size_t(width) * 4, 0);
     for (int x = 0; x < width; ++x) {
-        const CrtLook::Column& c = tables_.columns()[std::size_t(x)];
+        const picture::CrtLook::Column& c = tables_.columns()[std::size_t(x)];
         for (int t = 0; t < 4; ++t) {
             table_[std::size_t(x) * 4 + std::size_t(t)] =
                 uint16_t((uint64_t{c.weight[t]} * 65535 + 32768) / 65536);
@@ -258,7 +263,7 @@ void CrtGlPresenter::tablesFor(int width, int height) {
     columns_ = gl_->texture(GL_TEXTURE1, width, 1, table_.data());
     table_.assign(std::size_t(height) * 4, 0);
     for (int y = 0; y < height; ++y) {
-        const CrtLook::Row& r = tables_.rows()[std::size_t(y)];
+        const picture::CrtLook::Row& r = tables_.rows()[std::size_t(y)];
         const double scale = 65535.0 / ROW_WEIGHT_RANGE;
         table_[std::size_t(y) * 4] = uint16_t(std::lround(r.firstWeight * scale));
         table_[std::size_t(y) * 4 + 1] = uint16_t(std::lround(r.secondWeight * scale));
@@ -266,3 +271,5 @@ void CrtGlPresenter::tablesFor(int width, int height) {
     rows_ = gl_->texture(GL_TEXTURE2, height, 1, table_.data());
     gl_->ActiveTexture(GL_TEXTURE0);
 }
+
+} // namespace host::live

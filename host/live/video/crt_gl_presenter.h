@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace host::live {
+
 class CrtGlPresenter : public Presenter {
   public:
     // The window must be an OpenGL one; nullptr and the reason when there is
@@ -42,9 +44,11 @@ class CrtGlPresenter : public Presenter {
     unsigned columns_ = 0;
     unsigned rows_ = 0;
     int areaUniform_ = -1;
-    CrtLook tables_;
+    picture::CrtLook tables_;
     std::vector<uint16_t> pixels_; // R G B A a pixel, linear light
     std::vector<uint16_t> table_;
     bool vsync_ = false;
     int slowPresents_ = 0;
 };
+
+} // namespace host::live

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+namespace host::live {
+
 std::string crtVertexShader() {
     return "#version 120\n"
            "void main() { gl_Position = vec4(gl_Vertex.xy, 0.0, 1.0); }\n";
@@ -18,7 +20,8 @@ std::string crtFragmentShader() {
                   "const float SOURCE_HEIGHT = %d.0;\n"
                   "const float ROW_WEIGHT = %.1f;\n"
                   "const float GAMMA = %.6f;\n",
-                  crt::SOURCE_WIDTH, crt::SOURCE_HEIGHT, ROW_WEIGHT_RANGE / 256.0, crt::GAMMA);
+                  picture::crt::SOURCE_WIDTH, picture::crt::SOURCE_HEIGHT, ROW_WEIGHT_RANGE / 256.0,
+                  picture::crt::GAMMA);
     return std::string(constants) + R"(
 uniform sampler2D picture;
 uniform sampler2D columns;
@@ -54,3 +57,5 @@ void main() {
 }
 )";
 }
+
+} // namespace host::live

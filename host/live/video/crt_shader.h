@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace host::live {
+
 std::string crtVertexShader();
 // Uniforms: picture (320x200, linear light in 16 bits), columns (width x 1:
 // the four softness weights of each output column), rows (height x 1: the
@@ -18,3 +20,5 @@ std::string crtFragmentShader();
 // What a row weight (in 1/256) is stored as in the rows texture, 16-bit
 // normalised: weight / ROW_WEIGHT_RANGE.
 constexpr double ROW_WEIGHT_RANGE = 1024.0;
+
+} // namespace host::live

@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+namespace host::live {
+
 namespace {
 
 int connection = -1;
@@ -76,3 +78,5 @@ DisplayCalls::DisplayCalls() {
 DisplayCalls::~DisplayCalls() {
     mayThrow = false;
 }
+
+} // namespace host::live

@@ -15,6 +15,8 @@
 
 #include <SDL2/SDL.h>
 
+namespace host::live {
+
 // Watches the X display window is on; nothing for other video drivers.
 // lastWords and exitCode are for an end outside a DisplayCalls scope.
 void watchDisplay(SDL_Window* window, const char* lastWords, int exitCode);
@@ -32,3 +34,5 @@ class DisplayCalls {
     DisplayCalls(const DisplayCalls&) = delete;
     DisplayCalls& operator=(const DisplayCalls&) = delete;
 };
+
+} // namespace host::live

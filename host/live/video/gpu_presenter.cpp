@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/video/gpu_presenter.h"
+#include "host/picture/dac_colours.h"
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+namespace host::live {
 
 namespace {
 
@@ -75,9 +78,9 @@ bool GpuPresenter::createTextures(std::string& reason) {
         SDL_DestroyTexture(prescaled_);
         prescaled_ = nullptr;
     }
-    prescaledSize_ = Size{0, 0};
+    prescaledSize_ = picture::Size{0, 0};
     picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 PICTURE_WIDTH, PICTURE_HEIGHT);
+                                 picture::PICTURE_WIDTH, picture::PICTURE_HEIGHT);
     if (!picture_) {
         reason = SDL_GetError();
         return false;
@@ -97,23 +100,23 @@ void GpuPresenter::present(const uint8_t* memory, const std::array<uint8_t, 768>
     if (!picture_ || SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) {
         return;
     }
-    convertPicture(memory, dacColours(dac), static_cast<uint32_t*>(pixels),
-                   pitch / int(sizeof(uint32_t)));
+    picture::convertPicture(memory, picture::dacColours(dac), static_cast<uint32_t*>(pixels),
+                            pitch / int(sizeof(uint32_t)));
     SDL_UnlockTexture(picture_);
 
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-    const Rect area = letterbox(outputWidth, outputHeight);
+    const picture::Rect area = picture::letterbox(outputWidth, outputHeight);
     shown_ = area;
     const SDL_Rect destination{area.x, area.y, area.w, area.h};
-    const Size wanted = sharpPrescale(area);
+    const picture::Size wanted = picture::sharpPrescale(area);
     if (!(wanted == prescaledSize_) && SDL_RenderTargetSupported(renderer_)) {
         if (prescaled_) {
             SDL_DestroyTexture(prescaled_);
         }
         prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                        SDL_TEXTUREACCESS_TARGET, wanted.w, wanted.h);
-        prescaledSize_ = prescaled_ ? wanted : Size{0, 0};
+        prescaledSize_ = prescaled_ ? wanted : picture::Size{0, 0};
         if (prescaled_) {
             SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
         }
@@ -139,3 +142,5 @@ void GpuPresenter::present(const uint8_t* memory, const std::array<uint8_t, 768>
         }
     }
 }
+
+} // namespace host::live

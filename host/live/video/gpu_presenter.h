@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+namespace host::live {
+
 class GpuPresenter : public Presenter {
   public:
     // Takes the renderer over; nullptr and the reason when its textures fail.
@@ -31,7 +33,7 @@ class GpuPresenter : public Presenter {
     SDL_Renderer* renderer_;
     SDL_Texture* picture_ = nullptr;   // 320x200, sampled by nearest pixel
     SDL_Texture* prescaled_ = nullptr; // whole multiples of it, smoothed from there
-    Size prescaledSize_{0, 0};
+    picture::Size prescaledSize_{0, 0};
     bool vsync_ = false;
     int slowPresents_ = 0;
 };
@@ -44,3 +46,5 @@ bool rendersInSoftware(SDL_Renderer* renderer);
 // /dev/nvidia*): every renderer SDL could make then draws in software, and
 // making one only to find that out costs tens of milliseconds of start-up.
 bool graphicsDevicePresent();
+
+} // namespace host::live

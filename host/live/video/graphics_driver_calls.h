@@ -10,6 +10,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+namespace host::live {
+
 class GraphicsDriverCalls {
   public:
     GraphicsDriverCalls() {
@@ -25,3 +27,5 @@ class GraphicsDriverCalls {
     GraphicsDriverCalls(const GraphicsDriverCalls&) = delete;
     GraphicsDriverCalls& operator=(const GraphicsDriverCalls&) = delete;
 };
+
+} // namespace host::live

@@ -15,40 +15,44 @@
 #include <cstring>
 #include <optional>
 
+namespace host::live {
+
 std::unique_ptr<LiveWindow> LiveWindow::open(const WindowSettings& settings, std::string& reason) {
     std::unique_ptr<LiveWindow> w(new LiveWindow);
     int scale = settings.scale;
-    SDL_Rect usable{0, 0, 2 * SHAPE_WIDTH, 2 * SHAPE_HEIGHT};
+    SDL_Rect usable{0, 0, 2 * picture::SHAPE_WIDTH, 2 * picture::SHAPE_HEIGHT};
     const bool desktopKnown = SDL_GetDisplayUsableBounds(0, &usable) == 0;
     if (scale == 0) {
-        scale = defaultScale(usable.w, usable.h);
-    } else if (desktopKnown && fittingScale(scale, usable.w, usable.h) < scale) {
-        const int fits = fittingScale(scale, usable.w, usable.h);
+        scale = picture::defaultScale(usable.w, usable.h);
+    } else if (desktopKnown && picture::fittingScale(scale, usable.w, usable.h) < scale) {
+        const int fits = picture::fittingScale(scale, usable.w, usable.h);
         std::fprintf(stderr,
                      "show: --scale %d makes a %dx%d window, larger than the desktop's %dx%d; "
                      "scale %d instead\n",
-                     scale, SHAPE_WIDTH * scale, SHAPE_HEIGHT * scale, usable.w, usable.h, fits);
+                     scale, picture::SHAPE_WIDTH * scale, picture::SHAPE_HEIGHT * scale, usable.w,
+                     usable.h, fits);
         scale = fits;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    w->window_ = SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  SHAPE_WIDTH * scale, SHAPE_HEIGHT * scale, flags);
+    w->window_ =
+        SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         picture::SHAPE_WIDTH * scale, picture::SHAPE_HEIGHT * scale, flags);
     if (!w->window_) {
         reason = SDL_GetError();
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(w->window_, SHAPE_WIDTH, SHAPE_HEIGHT);
+    SDL_SetWindowMinimumSize(w->window_, picture::SHAPE_WIDTH, picture::SHAPE_HEIGHT);
     setWindowIcon(w->window_);
 
     w->look_ = settings.look;
     if (!w->choosePresenter(reason)) {
         return nullptr;
     }
-    w->windowedWidth_ = SHAPE_WIDTH * scale;
-    w->windowedHeight_ = SHAPE_HEIGHT * scale;
+    w->windowedWidth_ = picture::SHAPE_WIDTH * scale;
+    w->windowedHeight_ = picture::SHAPE_HEIGHT * scale;
     if (settings.fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
         fitWindowWithoutManager(w->window_, true, w->windowedWidth_, w->windowedHeight_);
@@ -143,3 +147,5 @@ void LiveWindow::toggleFullscreen() {
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
     fitWindowWithoutManager(window_, !full, windowedWidth_, windowedHeight_);
 }
+
+} // namespace host::live

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+namespace host::live {
+
 struct WindowSettings {
     const char* title;
     int scale = 0; // 0: the largest whole multiple of 320x240 that fits
@@ -39,7 +41,9 @@ class LiveWindow {
     void toggleLook();
     Look look() const { return look_; }
     // The 4:3 area the last picture filled, in the window's pixels.
-    Rect shownArea() const { return presenter_ ? presenter_->shownArea() : Rect{0, 0, 0, 0}; }
+    picture::Rect shownArea() const {
+        return presenter_ ? presenter_->shownArea() : picture::Rect{0, 0, 0, 0};
+    }
     // The graphics device was reset: its textures must be made anew.
     void rebuild() {
         if (presenter_) {
@@ -74,3 +78,5 @@ class LiveWindow {
     uint32_t presents_ = 0;
     uint64_t presentNs_ = 0;
 };
+
+} // namespace host::live

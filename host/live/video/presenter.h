@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+namespace host::live {
+
 // How the picture looks: sharp square pixels, or as a VGA monitor showed it.
 enum class Look : uint8_t { Sharp, Crt };
 
@@ -19,8 +21,10 @@ class Presenter {
     virtual void rebuild() {}
     virtual bool vsync() const { return false; }
     // Where the picture went in the window's pixels the last time.
-    Rect shownArea() const { return shown_; }
+    picture::Rect shownArea() const { return shown_; }
 
   protected:
-    Rect shown_{0, 0, 0, 0};
+    picture::Rect shown_{0, 0, 0, 0};
 };
+
+} // namespace host::live

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/video/surface_presenter.h"
 
+#include "host/picture/dac_colours.h"
 #include "host/picture/screen_shape.h"
+
+namespace host::live {
 
 std::unique_ptr<SurfacePresenter> SurfacePresenter::create(SDL_Window* window, Look look,
                                                            std::string& reason) {
@@ -25,7 +28,7 @@ void SurfacePresenter::present(const uint8_t* memory, const std::array<uint8_t, 
     if (!surface) {
         return;
     }
-    const Rect area = letterbox(surface->w, surface->h);
+    const picture::Rect area = picture::letterbox(surface->w, surface->h);
     shown_ = area;
     const uint32_t format = surface->format->format;
     const bool argb = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
@@ -54,7 +57,7 @@ void SurfacePresenter::present(const uint8_t* memory, const std::array<uint8_t, 
                                  {area.x + area.w, area.y, surface->w - area.x - area.w, area.h}};
     SDL_FillRects(surface, borders, 4, SDL_MapRGB(surface->format, 0, 0, 0));
 
-    std::array<uint32_t, 256> colours = dacColours(dac);
+    std::array<uint32_t, 256> colours = picture::dacColours(dac);
     if (scratch_) {
         SDL_LockSurface(scratch_);
         draw(memory, colours, static_cast<uint32_t*>(scratch_->pixels), scratch_->pitch / 4);
@@ -88,3 +91,5 @@ void SurfacePresenter::draw(const uint8_t* memory, const std::array<uint32_t, 25
         scaler_.scale(memory, colours, out, pitchPixels);
     }
 }
+
+} // namespace host::live

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+namespace host::live {
+
 class SurfacePresenter : public Presenter {
   public:
     // nullptr and the reason when the window has no surface to give.
@@ -30,11 +32,13 @@ class SurfacePresenter : public Presenter {
 
     SDL_Window* window_;
     Look look_;
-    SharpScaler scaler_;
-    CrtLook crt_;
+    picture::SharpScaler scaler_;
+    picture::CrtLook crt_;
     int surfaceWidth_ = -1;
     int surfaceHeight_ = -1;
     // For surfaces that are not 32 bits a pixel (or, for the CRT look, not
     // ARGB or RGB): scaled here, then converted.
     SDL_Surface* scratch_ = nullptr;
 };
+
+} // namespace host::live

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <mutex>
 
+namespace host::live {
+
 std::string videoDrivers(const char* display, const char* waylandDisplay) {
     std::string drivers;
     if (display && *display) {
@@ -45,3 +47,5 @@ std::unique_ptr<VideoSystem> VideoSystem::start() {
 VideoSystem::~VideoSystem() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+} // namespace host::live

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+namespace host::live {
+
 // The windows' class (X11's WM_CLASS, Wayland's application id): the desktop
 // entry's name, folded-realm.desktop.
 constexpr const char* WINDOW_CLASS = "folded-realm";
@@ -30,3 +32,5 @@ class VideoSystem {
 
 // The drivers to try, given the environment's DISPLAY and WAYLAND_DISPLAY.
 std::string videoDrivers(const char* display, const char* waylandDisplay);
+
+} // namespace host::live

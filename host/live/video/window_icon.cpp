@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace host::live {
+
 void setWindowIcon(SDL_Window* window) {
     const std::span<const uint8_t> file = windowIconPng();
     png_image image{};
@@ -26,3 +28,5 @@ void setWindowIcon(SDL_Window* window) {
         SDL_FreeSurface(icon);
     }
 }
+
+} // namespace host::live

@@ -9,9 +9,13 @@
 #include <cstdint>
 #include <span>
 
+namespace host::live {
+
 // The PNG file's bytes, as built in.
 std::span<const uint8_t> windowIconPng();
 
 // Gives the window the icon; a picture that cannot be decoded leaves it
 // without one (the task bar then shows its own).
 void setWindowIcon(SDL_Window* window);
+
+} // namespace host::live

@@ -7,6 +7,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+namespace host::live {
+
 namespace {
 
 // A window manager of the freedesktop.org kind announces itself on the root
@@ -63,3 +65,5 @@ bool fitWindowWithoutManager(SDL_Window*, bool, int, int) {
 }
 
 #endif
+
+} // namespace host::live

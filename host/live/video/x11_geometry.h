@@ -8,6 +8,10 @@
 
 #include <SDL2/SDL.h>
 
+namespace host::live {
+
 // Where no window manager will: full screen, the window covers its display;
 // else it is width x height, centred on it. True when it had to.
 bool fitWindowWithoutManager(SDL_Window* window, bool fullscreen, int width, int height);
+
+} // namespace host::live

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/sound/midi/midi_cutter.h"
 
+namespace host::sound {
+
 namespace {
 
 // Data bytes after a status byte; -1 for System Exclusive, which runs to F7h.
@@ -29,9 +31,9 @@ int dataBytes(uint8_t status) {
 
 } // namespace
 
-void MidiCutter::byte(uint8_t b) {
+void MidiCutter::midiByte(uint8_t b) {
     if (b >= 0xF8) {
-        deliver_(&b, 1); // real time: never interrupts the message around it
+        out_.midiMessage(MidiMessage(&b, 1)); // real time: never interrupts the message around it
         return;
     }
     if (inSysex_) {
@@ -87,6 +89,8 @@ void MidiCutter::byte(uint8_t b) {
 }
 
 void MidiCutter::complete() {
-    deliver_(message_.data(), length_);
+    out_.midiMessage(MidiMessage(message_.data(), length_));
     length_ = 0;
 }
+
+} // namespace host::sound

@@ -1,30 +1,34 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Cuts a raw MIDI byte stream, as it reaches the MPU-401's data port, into
-// whole messages for an output that takes one message at a time. Running
+// Cuts the raw byte stream the show writes to the MPU-401's data port into
+// whole messages: the one place the stream is read byte by byte. Running
 // status is understood; real-time bytes are messages of their own even in
-// the middle of another; a data byte with no status to belong to is dropped, and so is a System
-// Exclusive longer than 256 bytes.
+// the middle of another; a data byte with no status to belong to is dropped,
+// and so is a System Exclusive that another status interrupts (a cut message
+// would be worse than none) or that is longer than 256 bytes. Allocates
+// nothing.
 #pragma once
+
+#include "host/sound/midi/midi_message.h"
+#include "platform/mpu401.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
-class MidiCutter {
+namespace host::sound {
+
+class MidiCutter : public platform::MidiSink {
   public:
-    using Deliver = std::function<void(const uint8_t* bytes, std::size_t count)>;
-
-    explicit MidiCutter(Deliver deliver) : deliver_(std::move(deliver)) {}
-
-    void byte(uint8_t b);
-
-  private:
     static constexpr std::size_t SYSEX_CAPACITY = 256;
 
+    explicit MidiCutter(MessageSink& out) : out_(out) {}
+
+    void midiByte(uint8_t byte) override;
+
+  private:
     void complete();
 
-    Deliver deliver_;
+    MessageSink& out_;
     std::array<uint8_t, SYSEX_CAPACITY> message_{};
     std::size_t length_ = 0;
     std::size_t expected_ = 0; // data bytes a channel or common message wants
@@ -32,3 +36,5 @@ class MidiCutter {
     bool inSysex_ = false;
     bool sysexTooLong_ = false;
 };
+
+} // namespace host::sound

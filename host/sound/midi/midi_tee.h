@@ -1,23 +1,34 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// One MIDI byte stream to two sinks, the first first; either may be absent.
+// One stream of whole MIDI messages to two sinks, the first first; either
+// may be absent.
 #pragma once
 
-#include "platform/mpu401.h"
+#include "host/sound/midi/midi_message.h"
 
-class MidiTee : public platform::MidiSink {
+namespace host::sound {
+
+class MidiTee : public MessageSink {
   public:
-    MidiTee(platform::MidiSink* first, platform::MidiSink* second)
+    MidiTee(MessageSink* first = nullptr, MessageSink* second = nullptr)
         : first_(first), second_(second) {}
-    void midiByte(uint8_t byte) override {
+    void set(MessageSink* first, MessageSink* second) {
+        first_ = first;
+        second_ = second;
+    }
+    MessageSink* first() const { return first_; }
+    MessageSink* second() const { return second_; }
+    void midiMessage(MidiMessage message) override {
         if (first_ != nullptr) {
-            first_->midiByte(byte);
+            first_->midiMessage(message);
         }
         if (second_ != nullptr) {
-            second_->midiByte(byte);
+            second_->midiMessage(message);
         }
     }
 
   private:
-    platform::MidiSink* first_;
-    platform::MidiSink* second_;
+    MessageSink* first_;
+    MessageSink* second_;
 };
+
+} // namespace host::sound

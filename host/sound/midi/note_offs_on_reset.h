@@ -2,33 +2,29 @@
 // Ends the notes a System Reset would leave hanging. The show ends its tune
 // by sending System Reset (FFh), which many synthesizers ignore and a MIDI
 // file cannot hold, so the notes still sounding would sound on. This sink
-// passes the byte stream through and keeps track of the notes sounding;
+// passes the messages through and keeps the record of the notes sounding;
 // before it passes a System Reset on, it sends a note-off for each of them
 // (channel by channel, lowest note first, release velocity 7Fh as the show's
 // own note-offs have). Allocates nothing.
 #pragma once
 
-#include "platform/mpu401.h"
+#include "host/sound/midi/midi_message.h"
+#include "host/sound/midi/sounding_notes.h"
 
-#include <array>
-#include <bitset>
-#include <cstdint>
+namespace host::sound {
 
-class NoteOffsOnReset : public platform::MidiSink {
+class NoteOffsOnReset : public MessageSink {
   public:
-    explicit NoteOffsOnReset(platform::MidiSink& out) : out_(out) {}
+    explicit NoteOffsOnReset(MessageSink& out) : out_(out) {}
 
-    void midiByte(uint8_t byte) override;
+    void midiMessage(MidiMessage message) override;
 
-    // Notes sounding now, on every channel.
-    std::size_t sounding() const;
+    // The notes sounding now, as the messages so far left them.
+    const SoundingNotes& sounding() const { return sounding_; }
 
   private:
-    void track(uint8_t data);
-
-    platform::MidiSink& out_;
-    std::array<std::bitset<128>, 16> sounding_{};
-    uint8_t status_ = 0; // the channel message being read (running status kept)
-    uint8_t first_ = 0;  // its first data byte
-    bool haveFirst_ = false;
+    MessageSink& out_;
+    SoundingNotes sounding_;
 };
+
+} // namespace host::sound

@@ -1,25 +1,31 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Which notes a MIDI stream has left sounding, from its whole messages, so
-// a pause can silence them at the port and strike them again on resuming.
+// Which notes a MIDI stream has left sounding, and at what velocity, kept
+// from its whole messages: the one record of them, for the note-offs a
+// System Reset needs and for a pause that silences a MIDI port and strikes
+// the notes again on resuming. Allocates nothing.
 #pragma once
+
+#include "host/sound/midi/midi_message.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+
+namespace host::sound {
 
 class SoundingNotes {
   public:
-    using Send = std::function<void(const uint8_t* bytes, std::size_t count)>;
+    // One whole message as it was sent.
+    void sent(MidiMessage message);
 
-    // One whole message as it went to the port.
-    void sent(const uint8_t* bytes, std::size_t count);
-
-    // A note-off for every note sounding, then All Notes Off on all 16
-    // channels, for synthesizers that missed one; the notes stay known.
-    void silence(const Send& send) const;
+    // A note-off at releaseVelocity for every note sounding, channel by
+    // channel, lowest note first; the notes stay known.
+    void endAll(MessageSink& out, uint8_t releaseVelocity) const;
+    // endAll, then All Notes Off on all 16 channels, for synthesizers that
+    // missed one (a pause).
+    void silence(MessageSink& out) const;
     // The sounding notes struck again, as they were struck.
-    void strikeAgain(const Send& send) const;
+    void strikeAgain(MessageSink& out) const;
 
     std::size_t count() const;
 
@@ -27,3 +33,5 @@ class SoundingNotes {
     // Velocity of each channel's sounding notes, 0 for none.
     std::array<std::array<uint8_t, 128>, 16> velocity_{};
 };
+
+} // namespace host::sound

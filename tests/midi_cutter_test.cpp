@@ -1,25 +1,26 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/midi/byte_ring.h"
 #include "host/sound/midi/midi_cutter.h"
+#include "tests/support/recorders.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
+using namespace host;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 std::vector<Bytes> cut(const Bytes& stream) {
-    std::vector<Bytes> messages;
-    MidiCutter m([&](const uint8_t* bytes, std::size_t count) {
-        messages.emplace_back(bytes, bytes + count);
-    });
+    MessageRecorder out;
+    sound::MidiCutter cutter(out);
     for (uint8_t b : stream) {
-        m.byte(b);
+        cutter.midiByte(b);
     }
-    return messages;
+    return out.messages;
 }
 
 struct Case {
@@ -46,7 +47,9 @@ TEST(MidiCutter, CutsTheStreamIntoWholeMessages) {
         {"system exclusive",
          {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0xB0, 7, 100},
          {{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, {0xB0, 7, 100}}},
-        {"unterminated system exclusive is dropped", {0xF0, 1, 2, 0x90, 3, 4}, {{0x90, 3, 4}}},
+        {"a system exclusive another status interrupts is dropped",
+         {0xF0, 1, 2, 0x90, 3, 4},
+         {{0x90, 3, 4}}},
         {"pitch bend and channel pressure", {0xE5, 0, 64, 0xD2, 9}, {{0xE5, 0, 64}, {0xD2, 9}}},
     };
     for (const Case& c : cases) {
@@ -63,7 +66,7 @@ TEST(MidiCutter, ASystemExclusiveTooLongToHoldIsDroppedWhole) {
 }
 
 TEST(ByteRing, RefusesWhenFullAndKeepsOrderAcrossTheWrap) {
-    ByteRing<4> ring;
+    live::ByteRing<4> ring;
     uint8_t b = 0;
     EXPECT_FALSE(ring.pop(b));
     for (uint8_t i = 1; i <= 4; ++i) {
@@ -82,7 +85,7 @@ TEST(ByteRing, RefusesWhenFullAndKeepsOrderAcrossTheWrap) {
 }
 
 TEST(ByteRing, AWriterAndAReaderOnTwoThreadsLoseAndReorderNothing) {
-    ByteRing<64> ring;
+    live::ByteRing<64> ring;
     constexpr uint32_t COUNT = 200000;
     std::thread writer([&] {
         for (uint32_t i = 0; i < COUNT;) {

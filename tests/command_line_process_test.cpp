@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -50,7 +53,21 @@ const struct {
     {"fontsheet", FONTSHEET_BINARY},
     {"contact_sheet", CONTACT_SHEET_BINARY},
     {"ocr_pages", OCR_PAGES_BINARY},
+    {"crt_picture", CRT_PICTURE_BINARY},
+    {"songmix", SONGMIX_BINARY},
 };
+
+// The lines of text longer than a terminal's 80 columns.
+std::vector<std::string> overlong(const std::string& text) {
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 80) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
 
 } // namespace
 
@@ -62,6 +79,7 @@ TEST(CommandLineProcess, HelpAndVersionGoToStandardOutputWithExitZero) {
             EXPECT_EQ(r.status, 0);
             EXPECT_TRUE(r.out.starts_with(std::string("Usage: ") + program.name)) << r.out;
             EXPECT_NE(r.out.find("--help, -h"), std::string::npos) << r.out;
+            EXPECT_EQ(overlong(r.out), std::vector<std::string>{});
             EXPECT_EQ(r.err, "");
         }
         const Streams v = run(program.path, "--version");
@@ -99,6 +117,8 @@ TEST(CommandLineProcess, ABadCommandLineIsOneLineOnStandardErrorAndExit64) {
         {CONTACT_SHEET_BINARY, "--columns 0 d o.png 1", "contact_sheet: --columns wants"},
         {OCR_PAGES_BINARY, "capture", "ocr_pages: wants CAPTURE_DIR and OUT_DIR"},
         {OCR_PAGES_BINARY, "--threshold 16 c o", "ocr_pages: --threshold wants"},
+        {CRT_PICTURE_BINARY, "", "crt_picture: wants CAPTURE_DIR, OUT.png and FRAME"},
+        {CRT_PICTURE_BINARY, "c o.png x", "crt_picture: bad frame number \"x\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
@@ -107,6 +127,17 @@ TEST(CommandLineProcess, ABadCommandLineIsOneLineOnStandardErrorAndExit64) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(lines(r.err), 1) << r.err;
         EXPECT_TRUE(r.err.starts_with(c.says)) << r.err;
+        // Every program points at its own help the same way.
+        const std::string name(c.says, std::strchr(c.says, ':'));
+        EXPECT_TRUE(r.err.ends_with(" (see " + name + " --help)\n")) << r.err;
+    }
+}
+
+TEST(CommandLineProcess, ShowsHelpListsTheKeysOfTheWindow) {
+    const Streams r = run(SHOW_BINARY, "--help");
+    for (const char* key : {"Esc", "Alt+Enter", "Pause", "Ctrl+F5", "Ctrl+F6"}) {
+        EXPECT_NE(r.out.find(std::string("  ") + key + " "), std::string::npos) << key << " in\n"
+                                                                                << r.out;
     }
 }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "host/app/command_line.h"
 #include "host/app/options.h"
 
 #include <gtest/gtest.h>
@@ -181,4 +182,26 @@ TEST(CommandLine, AValueMayLookLikeAnOptionWhenItIsTheNextWord) {
     ASSERT_TRUE(parse({"--capture", "--png"}, o, error)) << error;
     EXPECT_EQ(o.captureDir, "--png");
     EXPECT_FALSE(o.png);
+}
+
+TEST(CommandLine, HelpLinesAreBrokenAtSpacesWithinEightyColumns) {
+    const std::string words = "one two three four five six seven eight nine ten eleven twelve "
+                              "thirteen fourteen fifteen";
+    const struct {
+        std::string left, text, lines;
+    } cases[] = {
+        {"  --a", "short", "  --a                  short\n"},
+        {"  --a N", words,
+         "  --a N                one two three four five six seven eight nine ten eleven\n"
+         "                       twelve thirteen fourteen fifteen\n"},
+        // A long left side pushes the first line's text on; the rest keep the column.
+        {"  --sound fm|midi|both", words,
+         "  --sound fm|midi|both  one two three four five six seven eight nine ten eleven\n"
+         "                       twelve thirteen fourteen fifteen\n"},
+        // A word longer than the room left is never cut.
+        {"  --b", std::string(70, 'x'), "  --b                  " + std::string(70, 'x') + "\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cli::helpLine(c.left, c.text), c.lines);
+    }
 }

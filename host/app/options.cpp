@@ -3,6 +3,7 @@
 
 #include "host/app/command_line.h"
 #include "host/app/video_container.h"
+#include "host/app/window_keys.h"
 
 namespace host::app {
 
@@ -49,7 +50,7 @@ const cli::Option<Options> OPTIONS[] = {
      applyKeys},
     {"--no-audio", nullptr, nullptr, "leave out audio.wav and the FM emulator",
      cli::flag(&Options::noAudio)},
-    {"--video", nullptr, "FILE", "also encode a video with sound (needs ffmpeg; .mp4, .mkv, ...)",
+    {"--video", nullptr, "FILE", "a video with sound too: .mp4, .mkv, ... (needs ffmpeg)",
      applyVideo},
     {"--video-scale", nullptr, "N", "video size 320N x 240N, 1 to 8 (default 5: 1600x1200)",
      cli::number(&Options::videoScale, "--video-scale", 1u, 8u)},
@@ -133,7 +134,7 @@ std::string usageText() {
            "Plays the show in a window with its music, or renders it to files.\n"
            "Options take their value as --opt VALUE or --opt=VALUE.\n"
            "\n" +
-           cli::optionLines<Options>(OPTIONS) +
+           cli::optionLines<Options>(OPTIONS) + "\n" + windowKeysText() +
            "\n"
            "The font 8x8.fnt is read from --data DIR, else the current folder when it\n"
            "holds one, else the installed data folder, else a build tree's data/.\n"

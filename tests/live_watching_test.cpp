@@ -32,7 +32,8 @@ constexpr int BAND_ROW = 160;
 class LiveWatching : public PrivateDisplayTest {
   protected:
     std::unique_ptr<ChildProcess> start(std::vector<std::string> args,
-                                        std::optional<std::string> renderer = std::nullopt) {
+                                        std::optional<std::string> renderer = std::nullopt,
+                                        std::optional<std::string> timing = std::nullopt) {
         args.insert(args.begin(), {LIVE_STANDIN, "--no-midi-device"});
         return std::make_unique<ChildProcess>(
             args,
@@ -43,6 +44,7 @@ class LiveWatching : public PrivateDisplayTest {
                 {"SDL_AUDIODRIVER", "dummy"},
                 {"SDL_RENDER_DRIVER", renderer},
                 {"LIVE_STANDIN_FRAMES", std::nullopt},
+                {"SHOW_TIMING", timing},
                 {"HOME", home_.path().string()},
                 {"XDG_CONFIG_HOME", (home_.path() / "config").string()},
                 {"XDG_PICTURES_DIR", std::nullopt}},
@@ -257,6 +259,23 @@ TEST_F(LiveWatching, PauseHoldsThePictureAndTimeAndResumes) {
     EXPECT_NE(bandAt(w), held);
     EXPECT_EQ(client_->findWindow(STANDIN_TITLE), w);
     endWithEsc(w, *child);
+}
+
+TEST_F(LiveWatching, APauseIsNoFrameIntervalOfTheTimingReport) {
+    auto child = start({}, std::nullopt, "1");
+    const Window w = waitForWindow(*child);
+    ASSERT_NE(w, 0u) << child->output();
+    std::this_thread::sleep_for(300ms);
+    client_->pressAndRelease(w, XK_Pause);
+    std::this_thread::sleep_for(1500ms);
+    client_->pressAndRelease(w, XK_Pause);
+    std::this_thread::sleep_for(300ms);
+    endWithEsc(w, *child);
+    const std::string out = child->output();
+    const std::size_t at = out.find(" ms, longest ");
+    ASSERT_NE(at, std::string::npos) << out;
+    // Frames come every 33 ms; the 1.5 s the show stood still is no frame's.
+    EXPECT_LT(std::stod(out.substr(at + 13)), 1000.0) << out;
 }
 
 TEST_F(LiveWatching, EscDuringAPauseEndsTheShowAtOnce) {

@@ -141,6 +141,9 @@ void ShowThread::setPaused(bool paused) {
         audio_->setPaused(paused);
     }
     ticks_.setPaused(paused);
+    if (!paused) {
+        timing_.resumed();
+    }
     if (midi_ != nullptr && paused) {
         // After whatever the music wrote before, as the port got it.
         platform::InterruptsDisabled cli(machine_.interruptFlag());

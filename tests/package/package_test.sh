@@ -57,6 +57,13 @@ warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/show.6.gz" 2>
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
 MANWIDTH=80 man -l "$root/usr/share/man/man6/show.6.gz" 2>/dev/null | grep -q "^NAME" ||
     fail "the manual page does not render"
+# Its ENVIRONMENT section names every variable the program reads.
+environment=$(MANWIDTH=80 man -l "$root/usr/share/man/man6/show.6.gz" 2>/dev/null |
+    sed -n '/^ENVIRONMENT/,/^[A-Z]/p')
+for variable in DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_AUDIODRIVER SDL_RENDER_DRIVER \
+    SHOW_TIMING XDG_PICTURES_DIR XDG_CONFIG_HOME PATH; do
+    echo "$environment" | grep -qw "$variable" || fail "the manual's ENVIRONMENT lacks $variable"
+done
 grep -q '^Exec=show$' "$root/usr/share/applications/folded-realm.desktop" ||
     fail "the desktop entry does not run show"
 

@@ -46,7 +46,9 @@ bool applyVideo(Options& options, const std::string& value, std::string& error) 
 const cli::Option<Options> OPTIONS[] = {
     {"--capture", nullptr, "DIR", "render the whole show to files in DIR, in virtual time",
      cli::text(&Options::captureDir, "--capture")},
-    {"--keys", nullptr, "F:CODE,...", "scripted key events for --capture (frame, hex scan code)",
+    {"--keys", nullptr, "F:KEY,...|@FILE",
+     "scripted key events for --capture: a frame and a hex scan code or a key's name (120:39, "
+     "120:space, 121:space-up), or those of FILE",
      applyKeys},
     {"--no-audio", nullptr, nullptr, "leave out audio.wav and the FM emulator",
      cli::flag(&Options::noAudio)},

@@ -118,6 +118,8 @@ TEST(CommandLine, BadInputNamesWhatIsWrong) {
         {{"--capture", "d", "--soundfont=gm.sf2", "--sound=fm"}, "goes with --sound midi or both"},
         {{"--sound", "both", "--no-midi-device"}, "--no-midi-device leaves it out"},
         {{"--capture", "d", "--crt"}, "--video FILE, which is missing"},
+        {{"--capture", "d", "--record-keys", "k.txt"}, "--record-keys records a live run"},
+        {{"--record-keys="}, "--record-keys needs a value"},
         {{"--crt", "--crt"}, "option --crt is given twice"},
     };
     for (const auto& [args, message] : cases) {

@@ -72,6 +72,9 @@ const cli::Option<Options> OPTIONS[] = {
      cli::flag(&Options::noMidiDevice)},
     {"--midi-port", nullptr, "NAME", "send MIDI to this existing port instead of a virtual one",
      cli::text(&Options::midiPort, "--midi-port", true)},
+    {"--record-keys", nullptr, "FILE",
+     "write the live run's keys to FILE as a key script, for --capture DIR --keys @FILE",
+     cli::text(&Options::recordKeys, "--record-keys")},
     {"--fullscreen", nullptr, nullptr, "start in full screen (Alt+Enter toggles)",
      cli::flag(&Options::fullscreen)},
     {"--scale", nullptr, "N", "window size as a whole multiple of 320x240 (1 to 16)",
@@ -122,6 +125,10 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
     }
     if (capture && options.crt && options.videoFile.empty()) {
         error = "--crt with --capture is the look of --video FILE, which is missing";
+        return false;
+    }
+    if (capture && !options.recordKeys.empty()) {
+        error = "--record-keys records a live run; --capture plays keys with --keys @FILE";
         return false;
     }
     if (capture && (options.fullscreen || options.scale != 0 || !options.midiPort.empty())) {

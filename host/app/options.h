@@ -35,8 +35,9 @@ struct Options {
     uint32_t dosMemoryKiB = 640;
     bool noMidiDevice = false;
     Sound sound = Sound::Fm;
-    std::string soundfont; // empty: the default one
-    std::string midiPort;  // live only; empty: a virtual port
+    std::string soundfont;  // empty: the default one
+    std::string midiPort;   // live only; empty: a virtual port
+    std::string recordKeys; // live only: where the run's keys are written as a key script
     bool fullscreen = false;
     int scale = 0;    // 0: the largest that fits the desktop
     bool crt = false; // live, or the look of --video

@@ -3,8 +3,10 @@
 
 #include "host/app/exit_codes.h"
 #include "host/app/stop_signals.h"
+#include "host/files/output_error.h"
 #include "host/live/alsa_quiet.h"
 #include "host/live/guarded_sinks.h"
+#include "host/live/key_record.h"
 #include "host/live/midi/midi_out.h"
 #include "host/live/show_thread.h"
 #include "host/live/tick_delivery.h"
@@ -57,6 +59,17 @@ int playLive(const app::Options& options, const app::ShowEntry& show) {
     }
     sound::MidiSynth* synth = chain->synth();
 
+    // A key record that cannot be made is told before the show starts.
+    std::optional<KeyRecord> record;
+    if (!options.recordKeys.empty()) {
+        try {
+            record.emplace(options.recordKeys);
+        } catch (const files::OutputError& e) {
+            std::fprintf(stderr, "show: %s\n", e.what());
+            return app::EXIT_OUTPUT_FAILED;
+        }
+    }
+
     std::unique_ptr<MidiOut> midi;
     if (!options.noMidiDevice) {
         std::string reason;
@@ -91,10 +104,19 @@ int playLive(const app::Options& options, const app::ShowEntry& show) {
     }
 
     ShowThread host(machine, options, ticked, audio ? &*audio : nullptr, midi.get(),
-                    chain->sounding(), std::move(warnings), start, timing);
+                    chain->sounding(), std::move(warnings), start, timing,
+                    record ? &*record : nullptr);
     resetShow();
     const int code = show();
     host.stopTicks();
+    if (record) {
+        try {
+            record->finish();
+        } catch (const files::OutputError& e) {
+            std::fprintf(stderr, "show: %s\n", e.what());
+            return app::EXIT_OUTPUT_FAILED;
+        }
+    }
     if (timing) {
         host.timing().print(audio ? &*audio : nullptr);
     }

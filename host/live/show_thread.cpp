@@ -35,11 +35,12 @@ WindowSettings windowSettings(const app::Options& options) {
 
 ShowThread::ShowThread(platform::Machine& machine, const app::Options& options, Doorbell& ticked,
                        TickedAudio* audio, MidiOut* midi, const sound::SoundingNotes& sounding,
-                       std::vector<std::string> warnings, Clock::time_point start, bool timing)
+                       std::vector<std::string> warnings, Clock::time_point start, bool timing,
+                       KeyRecord* record)
     : machine_(machine), frameBoundary_(machine.keyboard()), ticked_(ticked), audio_(audio),
       midi_(midi), sounding_(sounding), timing_(start, timing),
       window_(windowSettings(options), timing_, std::move(warnings)),
-      ticks_(machine, ticked, audio, timing_),
+      ticks_(machine, ticked, audio, timing_), record_(record),
       events_([this](uint8_t code) { keyForShow(code); }, [this](HostKey key) { hostKey(key); }) {
     if (!ticks_.openingWarning().empty()) {
         window_.warn(ticks_.openingWarning());
@@ -57,6 +58,9 @@ ShowThread::~ShowThread() {
 
 void ShowThread::idleUntilTick() {
     const bool frameBegins = frameBoundary_.beginsFrame();
+    if (frameBegins && record_ != nullptr) {
+        record_->frameBegins();
+    }
     if (window_.checkLost()) {
         quitWanted_ = true;
     }
@@ -70,7 +74,7 @@ void ShowThread::idleUntilTick() {
     if (quitWanted_ && !quitSent_) {
         // The show ends as if Esc were pressed: in order, exit code 0.
         setPaused(false);
-        machine_.keyboard().keyEvent(ESC_PRESSED);
+        giveShow(ESC_PRESSED);
         quitSent_ = true;
     }
     ticksSeen_ = ticked_.waitPast(ticksSeen_, paused_ ? PAUSED_LOOK : LONGEST_IDLE);
@@ -106,7 +110,14 @@ void ShowThread::keyForShow(uint8_t code) {
     if (code == ESC_PRESSED) {
         setPaused(false);
     }
+    giveShow(code);
+}
+
+void ShowThread::giveShow(uint8_t code) {
     machine_.keyboard().keyEvent(code);
+    if (record_ != nullptr) {
+        record_->key(code);
+    }
 }
 
 void ShowThread::hostKey(HostKey key) {
@@ -118,6 +129,9 @@ void ShowThread::hostKey(HostKey key) {
         if (area.w > 0 && area.h > 0) {
             screenshots_.take(machine_.vga().memory(), machine_.vga().dac(), area.w, area.h,
                               window->look());
+            if (record_ != nullptr) {
+                record_->screenshot();
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include "host/app/options.h"
 #include "host/live/event_pump.h"
+#include "host/live/key_record.h"
 #include "host/live/midi/midi_out.h"
 #include "host/live/mode_window.h"
 #include "host/live/screenshot.h"
@@ -36,7 +37,8 @@ class ShowThread : public platform::TickSource {
     // the port while paused; warnings: lines held until the window is up.
     ShowThread(platform::Machine& machine, const app::Options& options, Doorbell& ticked,
                TickedAudio* audio, MidiOut* midi, const sound::SoundingNotes& sounding,
-               std::vector<std::string> warnings, Clock::time_point start, bool timing);
+               std::vector<std::string> warnings, Clock::time_point start, bool timing,
+               KeyRecord* record = nullptr);
     ~ShowThread() override;
 
     void idleUntilTick() override;
@@ -49,6 +51,8 @@ class ShowThread : public platform::TickSource {
 
   private:
     void keyForShow(uint8_t code);
+    // Every scan code the show gets goes through here.
+    void giveShow(uint8_t code);
     void hostKey(HostKey key);
     void setPaused(bool paused);
     void holdForFrameDue() const;
@@ -67,6 +71,7 @@ class ShowThread : public platform::TickSource {
     ModeWindow window_;
     TickDelivery ticks_;
     Screenshots screenshots_;
+    KeyRecord* record_; // --record-keys, or null
     EventPump events_;
     uint32_t ticksSeen_ = 0;
     Clock::time_point frameDue_{};

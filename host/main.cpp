@@ -4,14 +4,18 @@
 #include "host/app/exit_codes.h"
 #include "host/app/options.h"
 #include "host/app/outside_text.h"
+#include "host/app/settings_file.h"
 #include "host/app/standard_streams.h"
+#include "host/app/window_keys.h"
 #include "host/capture/capture_host.h"
+#include "host/live/device_lists.h"
 #include "host/live/live_host.h"
 #include "host/version.h"
 #include "show/show.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -34,7 +38,13 @@ int main(int argc, char** argv) {
     app::openClosedStandardStreams();
     app::Options options;
     std::string error;
-    if (!app::parseCommandLine(argc, argv, options, error)) {
+    app::SettingsFile settings;
+    settings.path = app::settingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    if (!app::readSettingsFile(settings, error)) {
+        std::fprintf(stderr, "show: %s\n", error.c_str());
+        return app::EXIT_USAGE;
+    }
+    if (!app::parseCommandLine(argc, argv, options, error, &settings)) {
         std::fprintf(stderr, "show: %s (see show --help)\n", app::oneLine(error).c_str());
         return app::EXIT_USAGE;
     }
@@ -43,6 +53,22 @@ int main(int argc, char** argv) {
     }
     if (options.version) {
         return print(versionText(), "version");
+    }
+    if (options.printConfig) {
+        return print(app::configText(options, settings), "settings");
+    }
+    if (options.keysHelp) {
+        return print(app::windowKeysText(), "keys");
+    }
+    if (options.listAudioDevices || options.listMidiPorts) {
+        std::string text;
+        std::string reason;
+        if (!(options.listAudioDevices ? live::audioDeviceList : live::midiPortList)(text,
+                                                                                     reason)) {
+            std::fprintf(stderr, "show: %s\n", reason.c_str());
+            return app::EXIT_NO_DEVICE;
+        }
+        return print(text, options.listAudioDevices ? "sound devices" : "MIDI ports");
     }
     const app::DataFolder data =
         app::chooseDataFolder(app::dataFolderCandidates(options.dataDir, app::runningExecutable()));

@@ -70,9 +70,11 @@ Apply<Target> number(Number Target::*member, const char* name, Number lowest, Nu
 // Applies argv[1..] to target. Words that are no option go to positional.
 // False with a one-line reason in error for an unknown option, a repeated
 // one, a missing value, a value given to a switch, or a value refused.
+// given, when not null, gets the name of every option the command line gave.
 template <class Target>
 bool parse(std::span<const Option<Target>> table, int argc, const char* const* argv, Target& target,
-           std::vector<std::string>& positional, std::string& error) {
+           std::vector<std::string>& positional, std::string& error,
+           std::set<std::string>* given = nullptr) {
     std::set<const Option<Target>*> seen;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -119,8 +121,22 @@ bool parse(std::span<const Option<Target>> table, int argc, const char* const* a
         if (!option->apply(target, value, error)) {
             return false;
         }
+        if (given != nullptr) {
+            given->insert(option->name);
+        }
     }
     return true;
+}
+
+// The option of the table with this long name, or null.
+template <class Target>
+const Option<Target>* find(std::span<const Option<Target>> table, const std::string& name) {
+    for (const Option<Target>& option : table) {
+        if (name == option.name) {
+            return &option;
+        }
+    }
+    return nullptr;
 }
 
 // Text broken at spaces into lines of at most width columns, every line but

@@ -2,8 +2,15 @@
 #include "host/app/options.h"
 
 #include "host/app/command_line.h"
+#include "host/app/outside_text.h"
+#include "host/app/settings_file.h"
 #include "host/app/video_container.h"
 #include "host/app/window_keys.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+#include <set>
 
 namespace host::app {
 
@@ -24,6 +31,34 @@ bool applySound(Options& options, const std::string& value, std::string& error) 
         error = "--sound wants fm, midi or both, not \"" + value + "\"";
         return false;
     }
+    return true;
+}
+
+bool applyAspect(Options& options, const std::string& value, std::string& error) {
+    if (value == "4:3") {
+        options.aspect = Aspect::FourThree;
+    } else if (value == "square") {
+        options.aspect = Aspect::Square;
+    } else {
+        error = "--aspect wants 4:3 or square, not \"" + value + "\"";
+        return false;
+    }
+    return true;
+}
+
+// Frames an audio callback renders: a power of two the sound card can keep
+// fed without gaps and the ticks can follow (2.7 to 171 ms at 48 kHz).
+bool applyAudioBuffer(Options& options, const std::string& value, std::string& error) {
+    uint32_t frames = 0;
+    const char* end = value.data() + value.size();
+    const auto [ptr, ec] = std::from_chars(value.data(), end, frames, 10);
+    if (value.empty() || ec != std::errc() || ptr != end || frames < 128 || frames > 8192 ||
+        (frames & (frames - 1)) != 0) {
+        error =
+            "--audio-buffer wants a power of two from 128 to 8192 frames, not \"" + value + "\"";
+        return false;
+    }
+    options.audioBufferFrames = frames;
     return true;
 }
 
@@ -83,19 +118,180 @@ const cli::Option<Options> OPTIONS[] = {
      "the look of a VGA monitor, scanlines and all (Ctrl+F6 toggles; with --capture: the "
      "--video's look)",
      cli::flag(&Options::crt)},
+    {"--aspect", nullptr, "4:3|square",
+     "the picture stretched to a VGA monitor's 4:3 (default) or square pixels, 320x200 in "
+     "whole multiples",
+     applyAspect},
+    {"--loop", nullptr, nullptr, "start the show again when it ends, until Esc or a signal",
+     cli::flag(&Options::loop)},
+    {"--audio-device", nullptr, "NAME", "play through this sound device (see --list-audio-devices)",
+     cli::text(&Options::audioDevice, "--audio-device")},
+    {"--audio-buffer", nullptr, "FRAMES",
+     "frames an audio callback renders, a power of two from 128 to 8192 (default 512)",
+     applyAudioBuffer},
+    {"--list-audio-devices", nullptr, nullptr, "print the sound devices and exit",
+     cli::flag(&Options::listAudioDevices)},
+    {"--list-midi-ports", nullptr, nullptr, "print the MIDI ports --midi-port can name and exit",
+     cli::flag(&Options::listMidiPorts)},
+    {"--print-config", nullptr, nullptr,
+     "print the settings in force, and whether each came from the settings file, the command "
+     "line or the defaults, and exit",
+     cli::flag(&Options::printConfig)},
+    {"--keys-help", nullptr, nullptr, "print the window's keys and exit",
+     cli::flag(&Options::keysHelp)},
     {"--help", "-h", nullptr, "print this help and exit", cli::flag(&Options::help)},
     {"--version", nullptr, nullptr, "print the versions of show and its libraries and exit",
      cli::flag(&Options::version)},
 };
 
+// The options the settings file may hold, each with its value as
+// --print-config shows it; liveOnly: unused by a capture.
+struct Setting {
+    const char* key;
+    bool liveOnly;
+    std::function<std::string(const Options&)> shown;
+    std::function<void(Options&)> reset; // back to the default
+};
+
+std::string yesNo(bool value) {
+    return value ? "true" : "false";
+}
+
+const Setting SETTINGS[] = {
+    {"fullscreen", true, [](const Options& o) { return yesNo(o.fullscreen); },
+     [](Options& o) { o.fullscreen = false; }},
+    {"scale", true,
+     [](const Options& o) {
+         return o.scale == 0 ? std::string("(fits the desktop)") : std::to_string(o.scale);
+     },
+     [](Options& o) { o.scale = 0; }},
+    {"crt", true, [](const Options& o) { return yesNo(o.crt); }, [](Options& o) { o.crt = false; }},
+    {"aspect", true,
+     [](const Options& o) { return std::string(o.aspect == Aspect::Square ? "square" : "4:3"); },
+     [](Options& o) { o.aspect = Aspect::FourThree; }},
+    {"loop", true, [](const Options& o) { return yesNo(o.loop); },
+     [](Options& o) { o.loop = false; }},
+    {"sound", false,
+     [](const Options& o) {
+         return std::string(o.sound == Sound::Fm ? "fm" : o.sound == Sound::Midi ? "midi" : "both");
+     },
+     [](Options& o) { o.sound = Sound::Fm; }},
+    {"soundfont", false,
+     [](const Options& o) {
+         return o.soundfont.empty() ? std::string("(Debian's FluidR3_GM)") : oneLine(o.soundfont);
+     },
+     [](Options& o) { o.soundfont.clear(); }},
+    {"midi-port", true,
+     [](const Options& o) {
+         return o.midiPort.empty() ? std::string("(a virtual port)") : oneLine(o.midiPort);
+     },
+     [](Options& o) { o.midiPort.clear(); }},
+    {"audio-device", true,
+     [](const Options& o) {
+         return o.audioDevice.empty() ? std::string("(the system's default)")
+                                      : oneLine(o.audioDevice);
+     },
+     [](Options& o) { o.audioDevice.clear(); }},
+    {"audio-buffer", true,
+     [](const Options& o) {
+         return o.audioBufferFrames == 0 ? std::string("512") : std::to_string(o.audioBufferFrames);
+     },
+     [](Options& o) { o.audioBufferFrames = 0; }},
+};
+
+const Setting* setting(const std::string& key) {
+    for (const Setting& s : SETTINGS) {
+        if (key == s.key) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+// The file's settings applied through the options' own table, so a value is
+// judged as on the command line.
+bool applySettings(const SettingsFile& file, Options& options, std::string& error) {
+    std::map<std::string, std::size_t> seen;
+    for (const SettingLine& line : file.lines) {
+        const std::string where = settingsPlace(file, line.line);
+        const cli::Option<Options>* option = cli::find<Options>(OPTIONS, "--" + line.key);
+        if (setting(line.key) == nullptr) {
+            error = where + ": " +
+                    (option ? "--" + line.key + " is no setting; give it on the command line"
+                            : "unknown key \"" + oneLine(line.key) + "\"");
+            return false;
+        }
+        if (const auto before = seen.find(line.key); before != seen.end()) {
+            error = where + ": " + line.key + " is set on line " + std::to_string(before->second) +
+                    " already";
+            return false;
+        }
+        seen[line.key] = line.line;
+        std::string why;
+        if (option->value == nullptr) {
+            if (line.value == "true" || line.value == "yes" || line.value == "on") {
+                option->apply(options, "", why);
+            } else if (line.value != "false" && line.value != "no" && line.value != "off") {
+                error = where + ": " + line.key + " wants true or false, not \"" +
+                        oneLine(line.value) + "\"";
+                return false;
+            }
+        } else if (!option->apply(options, line.value, why)) {
+            error = where + ": " + why;
+            return false;
+        }
+        options.origin[line.key] = where;
+    }
+    return true;
+}
+
+// What the file set that this run does not use goes back to its default.
+void dropUnused(Options& options, const std::set<std::string>& given) {
+    auto fromFile = [&](const char* key) {
+        return options.origin.contains(key) && !given.contains(std::string("--") + key);
+    };
+    auto drop = [&](const char* key, const std::string& why) {
+        if (fromFile(key)) {
+            setting(key)->reset(options);
+            options.origin[key] += ", unused: " + why;
+        }
+    };
+    if (!options.captureDir.empty()) {
+        for (const Setting& s : SETTINGS) {
+            if (s.liveOnly) {
+                drop(s.key, "--capture");
+            }
+        }
+    }
+    if (options.noAudio) {
+        drop("sound", "--no-audio");
+        drop("soundfont", "--no-audio");
+    }
+    if (options.noMidiDevice) {
+        drop("sound", "--no-midi-device");
+    }
+    if (!soundHasMidi(options.sound)) {
+        drop("soundfont", "--sound fm");
+    }
+}
+
 } // namespace
 
-bool parseCommandLine(int argc, const char* const* argv, Options& options, std::string& error) {
+bool parseCommandLine(int argc, const char* const* argv, Options& options, std::string& error,
+                      const SettingsFile* settings) {
     options = Options{};
-    std::vector<std::string> stray;
-    if (!cli::parse<Options>(OPTIONS, argc, argv, options, stray, error)) {
+    if (settings != nullptr && !applySettings(*settings, options, error)) {
         return false;
     }
+    std::vector<std::string> stray;
+    std::set<std::string> given;
+    if (!cli::parse<Options>(OPTIONS, argc, argv, options, stray, error, &given)) {
+        return false;
+    }
+    for (const std::string& name : given) {
+        options.origin[name.substr(2)] = "the command line";
+    }
+    dropUnused(options, given);
     if (!stray.empty()) {
         error = "stray argument \"" + stray.front() + "\": show takes options only";
         return false;
@@ -131,11 +327,29 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
         error = "--record-keys records a live run; --capture plays keys with --keys @FILE";
         return false;
     }
-    if (capture && (options.fullscreen || options.scale != 0 || !options.midiPort.empty())) {
-        error = "--fullscreen, --scale and --midi-port are for the live show, not --capture";
+    if (capture && (options.fullscreen || options.scale != 0 || !options.midiPort.empty() ||
+                    options.aspect != Aspect::FourThree || options.loop ||
+                    !options.audioDevice.empty() || options.audioBufferFrames != 0)) {
+        error = "--fullscreen, --scale, --aspect, --loop, --midi-port, --audio-device and "
+                "--audio-buffer are for the live show, not --capture";
         return false;
     }
     return true;
+}
+
+std::string configText(const Options& options, const SettingsFile& settings) {
+    std::string text =
+        "# settings file: " +
+        (settings.path.empty() ? std::string("none (no XDG_CONFIG_HOME or HOME)")
+                               : oneLine(settings.path) + (settings.found ? "" : " (not there)")) +
+        "\n";
+    for (const Setting& s : SETTINGS) {
+        std::string line = std::string(s.key) + " = " + s.shown(options);
+        line.resize(std::max<std::size_t>(line.size() + 2, 36), ' ');
+        const auto from = options.origin.find(s.key);
+        text += line + "# " + (from == options.origin.end() ? "default" : from->second) + "\n";
+    }
+    return text;
 }
 
 std::string usageText() {

@@ -40,7 +40,8 @@ ShowThread::ShowThread(platform::Machine& machine, const app::Options& options, 
     : machine_(machine), frameBoundary_(machine.keyboard()), ticked_(ticked), audio_(audio),
       midi_(midi), sounding_(sounding), timing_(start, timing),
       window_(windowSettings(options), timing_, std::move(warnings)),
-      ticks_(machine, ticked, audio, timing_), record_(record),
+      ticks_(machine, ticked, audio, timing_, options.audioDevice, options.audioBufferFrames),
+      record_(record),
       events_([this](uint8_t code) { keyForShow(code); }, [this](HostKey key) { hostKey(key); }) {
     if (!ticks_.openingWarning().empty()) {
         window_.warn(ticks_.openingWarning());

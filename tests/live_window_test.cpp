@@ -188,6 +188,23 @@ TEST_F(LiveShowWindow, AScaleTooLargeForTheDesktopIsTheLargestThatFitsWithOneLin
         << child->output();
 }
 
+TEST_F(LiveShowWindow, SquarePixelsShow320x200InWholeMultiples) {
+    // 1280x1024 holds 320x200 four times over (five rows of it would not fit across).
+    auto child = start({"--aspect", "square", "--no-midi-device"});
+    const Window w = waitForPicture(*child);
+    ASSERT_NE(w, 0u) << child->output();
+    int width = 0, height = 0;
+    ASSERT_TRUE(client_->size(w, width, height));
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 800);
+    // Each source row is exactly four window rows: rows 0-99 are 0-399.
+    EXPECT_EQ(client_->pixel(w, 8, 399), TOP_COLOUR);
+    EXPECT_NE(client_->pixel(w, 8, 400), TOP_COLOUR);
+    EXPECT_EQ(client_->pixel(w, 8, 799), BOTTOM_COLOUR);
+    client_->pressAndRelease(w, XK_Escape);
+    EXPECT_EQ(child->wait(20s), std::optional<int>(0)) << child->output();
+}
+
 TEST_F(LiveShowWindow, KeysReachTheShowAsScanCodesButAltEnterDoesNot) {
     auto child = start({"--no-midi-device"});
     const Window w = waitForPicture(*child);

@@ -86,6 +86,25 @@ TEST(Picture, AScaleThatDoesNotFitTheDesktopBecomesTheLargestThatDoes) {
     }
 }
 
+TEST(Picture, SquarePixelsTakeTheLargestWholeMultipleThatFits) {
+    const struct {
+        int width, height;
+        picture::Rect area;
+    } cases[] = {
+        {1280, 800, {0, 0, 1280, 800}},    // exactly 4x
+        {1280, 960, {0, 80, 1280, 800}},   // a 4:3 window: borders above and below
+        {1000, 1000, {20, 200, 960, 600}}, // 3x, centred
+        {639, 399, {159, 99, 320, 200}},      // 1x where 2x does not fit
+        {300, 150, {30, 0, 240, 150}},     // not even 1x: the 16:10 area that fits
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(picture::letterbox(c.width, c.height, picture::SQUARE_PIXELS), c.area)
+            << c.width << "x" << c.height;
+    }
+    EXPECT_EQ(picture::defaultScale(1280, 1024, picture::SQUARE_PIXELS), 4);
+    EXPECT_EQ(picture::fittingScale(6, 1920, 1080, picture::SQUARE_PIXELS), 5);
+}
+
 TEST(Picture, WholeNumberPrescaleIsTheLargestThatFitsTheArea) {
     EXPECT_EQ(picture::sharpPrescale({0, 0, 1280, 960}), (picture::Size{1280, 800}));
     EXPECT_EQ(picture::sharpPrescale({0, 0, 1600, 1200}), (picture::Size{1600, 1200}));

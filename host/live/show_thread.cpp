@@ -27,8 +27,9 @@ constexpr auto LONGEST_HOLD = std::chrono::milliseconds(25);
 constexpr auto PAUSED_LOOK = std::chrono::milliseconds(16);
 
 WindowSettings windowSettings(const app::Options& options) {
-    return WindowSettings{SHOW_TITLE, options.scale, options.fullscreen,
-                          options.crt ? Look::Crt : Look::Sharp};
+    return WindowSettings{
+        SHOW_TITLE, options.scale, options.fullscreen, options.crt ? Look::Crt : Look::Sharp,
+        options.aspect == app::Aspect::Square ? picture::SQUARE_PIXELS : picture::FOUR_THREE};
 }
 
 } // namespace

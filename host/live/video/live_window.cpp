@@ -20,39 +20,39 @@ namespace host::live {
 std::unique_ptr<LiveWindow> LiveWindow::open(const WindowSettings& settings, std::string& reason) {
     std::unique_ptr<LiveWindow> w(new LiveWindow);
     int scale = settings.scale;
-    SDL_Rect usable{0, 0, 2 * picture::SHAPE_WIDTH, 2 * picture::SHAPE_HEIGHT};
+    const picture::Shape shape = settings.shape;
+    w->shape_ = shape;
+    SDL_Rect usable{0, 0, 2 * shape.w, 2 * shape.h};
     const bool desktopKnown = SDL_GetDisplayUsableBounds(0, &usable) == 0;
     if (scale == 0) {
-        scale = picture::defaultScale(usable.w, usable.h);
-    } else if (desktopKnown && picture::fittingScale(scale, usable.w, usable.h) < scale) {
-        const int fits = picture::fittingScale(scale, usable.w, usable.h);
+        scale = picture::defaultScale(usable.w, usable.h, shape);
+    } else if (desktopKnown && picture::fittingScale(scale, usable.w, usable.h, shape) < scale) {
+        const int fits = picture::fittingScale(scale, usable.w, usable.h, shape);
         std::fprintf(stderr,
                      "show: --scale %d makes a %dx%d window, larger than the desktop's %dx%d; "
                      "scale %d instead\n",
-                     scale, picture::SHAPE_WIDTH * scale, picture::SHAPE_HEIGHT * scale, usable.w,
-                     usable.h, fits);
+                     scale, shape.w * scale, shape.h * scale, usable.w, usable.h, fits);
         scale = fits;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    w->window_ =
-        SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         picture::SHAPE_WIDTH * scale, picture::SHAPE_HEIGHT * scale, flags);
+    w->window_ = SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  shape.w * scale, shape.h * scale, flags);
     if (!w->window_) {
         reason = SDL_GetError();
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(w->window_, picture::SHAPE_WIDTH, picture::SHAPE_HEIGHT);
+    SDL_SetWindowMinimumSize(w->window_, shape.w, shape.h);
     setWindowIcon(w->window_);
 
     w->look_ = settings.look;
     if (!w->choosePresenter(reason)) {
         return nullptr;
     }
-    w->windowedWidth_ = picture::SHAPE_WIDTH * scale;
-    w->windowedHeight_ = picture::SHAPE_HEIGHT * scale;
+    w->windowedWidth_ = shape.w * scale;
+    w->windowedHeight_ = shape.h * scale;
     if (settings.fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
         fitWindowWithoutManager(w->window_, true, w->windowedWidth_, w->windowedHeight_);
@@ -91,6 +91,7 @@ bool LiveWindow::choosePresenter(std::string& reason) {
         }
         if (presenter_) {
             onCard_ = true;
+            presenter_->setShape(shape_);
             return true;
         }
         std::fprintf(stderr, "show: the CRT look is drawn on the processor (%s)\n", why.c_str());
@@ -100,6 +101,9 @@ bool LiveWindow::choosePresenter(std::string& reason) {
         onCard_ = true;
     } else {
         presenter_ = SurfacePresenter::create(window_, look_, reason);
+    }
+    if (presenter_) {
+        presenter_->setShape(shape_);
     }
     return presenter_ != nullptr;
 }

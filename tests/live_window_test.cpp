@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -27,17 +28,18 @@ constexpr Rgb BOTTOM_COLOUR{130, 255, 0};
 class LiveShowWindow : public PrivateDisplayTest {
   protected:
     std::unique_ptr<ChildProcess> start(std::vector<std::string> args,
-                                        std::optional<std::string> renderer = std::nullopt) {
+                                        std::optional<std::string> renderer = std::nullopt,
+                                        std::optional<std::string> frames = std::nullopt) {
         args.insert(args.begin(), LIVE_STANDIN);
-        return std::make_unique<ChildProcess>(args,
-                                              std::map<std::string, std::optional<std::string>>{
-                                                  {"DISPLAY", xvfb_->display()},
-                                                  {"WAYLAND_DISPLAY", std::nullopt},
-                                                  {"SDL_VIDEODRIVER", std::nullopt},
-                                                  {"SDL_AUDIODRIVER", "dummy"},
-                                                  {"SDL_RENDER_DRIVER", renderer},
-                                                  {"LIVE_STANDIN_FRAMES", std::nullopt}},
-                                              (dir_.path() / "output.txt").string());
+        return std::make_unique<ChildProcess>(
+            args,
+            std::map<std::string, std::optional<std::string>>{{"DISPLAY", xvfb_->display()},
+                                                              {"WAYLAND_DISPLAY", std::nullopt},
+                                                              {"SDL_VIDEODRIVER", std::nullopt},
+                                                              {"SDL_AUDIODRIVER", "dummy"},
+                                                              {"SDL_RENDER_DRIVER", renderer},
+                                                              {"LIVE_STANDIN_FRAMES", frames}},
+            (dir_.path() / "output.txt").string());
     }
 
     // Waits until the stand-in's picture is on screen in its window.
@@ -203,6 +205,33 @@ TEST_F(LiveShowWindow, SquarePixelsShow320x200InWholeMultiples) {
     EXPECT_EQ(client_->pixel(w, 8, 799), BOTTOM_COLOUR);
     client_->pressAndRelease(w, XK_Escape);
     EXPECT_EQ(child->wait(20s), std::optional<int>(0)) << child->output();
+}
+
+TEST_F(LiveShowWindow, LoopStartsTheShowAgainUntilEsc) {
+    // A show of 20 frames that ends by itself; each run tells its key events.
+    auto child = start({"--loop", "--no-midi-device"}, std::nullopt, "20");
+    auto runs = [&] {
+        const std::string out = child->output();
+        return std::count(out.begin(), out.end(), '\n');
+    };
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < until && child->running() && runs() < 3) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_GE(runs(), 3) << child->output();
+    // Esc to whichever run's window is up (one may close as it is sent).
+    const auto escUntil = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < escUntil && child->running()) {
+        if (const Window w = waitForPicture(*child)) {
+            client_->pressAndRelease(w, XK_Escape);
+        }
+        std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_EQ(child->wait(1s), std::optional<int>(0)) << child->output();
+    // The run that heard the Esc was the last.
+    const std::string out = child->output();
+    EXPECT_TRUE(out.ends_with("standin: 1 key events\n")) << out;
+    EXPECT_EQ(out.find("standin: 1 key events\n"), out.rfind("standin: 1 key events\n")) << out;
 }
 
 TEST_F(LiveShowWindow, KeysReachTheShowAsScanCodesButAltEnterDoesNot) {

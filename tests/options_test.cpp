@@ -120,6 +120,14 @@ TEST(CommandLine, BadInputNamesWhatIsWrong) {
         {{"--capture", "d", "--crt"}, "--video FILE, which is missing"},
         {{"--capture", "d", "--record-keys", "k.txt"}, "--record-keys records a live run"},
         {{"--record-keys="}, "--record-keys needs a value"},
+        {{"--loop", "--record-keys", "k.txt"}, "--record-keys records one run, and --loop"},
+        {{"--capture", "d", "--loop"}, "are for the live show, not --capture"},
+        {{"--capture", "d", "--aspect", "square"}, "are for the live show, not --capture"},
+        {{"--aspect", "16:9"}, "--aspect wants 4:3 or square, not \"16:9\""},
+        {{"--audio-buffer", "500"}, "--audio-buffer wants a power of two from 128 to 8192"},
+        {{"--audio-buffer", "64"}, "not \"64\""},
+        {{"--audio-buffer", "16384"}, "not \"16384\""},
+        {{"--capture", "d", "--audio-device", "x"}, "are for the live show, not --capture"},
         {{"--crt", "--crt"}, "option --crt is given twice"},
     };
     for (const auto& [args, message] : cases) {

@@ -323,6 +323,10 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
         error = "--crt with --capture is the look of --video FILE, which is missing";
         return false;
     }
+    if (options.loop && !options.recordKeys.empty()) {
+        error = "--record-keys records one run, and --loop makes many";
+        return false;
+    }
     if (capture && !options.recordKeys.empty()) {
         error = "--record-keys records a live run; --capture plays keys with --keys @FILE";
         return false;

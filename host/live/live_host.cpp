@@ -33,7 +33,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int playLive(const app::Options& options, const app::ShowEntry& show) {
+// One run of the show, as if the program had just started; endAsked tells
+// whether it was asked to end rather than ending by itself.
+int playLive(const app::Options& options, const app::ShowEntry& show, bool& endAsked) {
     const Clock::time_point start = Clock::now();
     const bool timing = timingWanted();
     quietAlsa();
@@ -108,6 +110,7 @@ int playLive(const app::Options& options, const app::ShowEntry& show) {
                     record ? &*record : nullptr);
     resetShow();
     const int code = show();
+    endAsked = host.endAsked();
     host.stopTicks();
     if (record) {
         try {
@@ -132,7 +135,12 @@ int playLive(const app::Options& options, const app::ShowEntry& show) {
 } // namespace
 
 int runLive(const app::Options& options, const app::ShowEntry& show) {
-    const int code = playLive(options, show);
+    int code = 0;
+    bool endAsked = false;
+    // --loop: the show that ended by itself starts again, from its start-up on.
+    do {
+        code = playLive(options, show, endAsked);
+    } while (options.loop && code == EXIT_SHOW_DONE && !endAsked && !TickDelivery::abandonedAny());
     if (TickDelivery::abandonedAny()) {
         // The stalled sound card's thread may sit on buffered output that
         // exit() would flush into the stalled device, waiting for ever: the

@@ -111,6 +111,7 @@ void ShowThread::presentAndPump(bool frameBegins) {
 void ShowThread::keyForShow(uint8_t code) {
     if (code == ESC_PRESSED) {
         setPaused(false);
+        escGiven_ = true;
     }
     giveShow(code);
 }

@@ -48,6 +48,9 @@ class ShowThread : public platform::TickSource {
     // The show reached mode 13h with no display to show it on, or lost it.
     bool noDisplay() const { return window_.noDisplay(); }
     const TimingReport& timing() const { return timing_; }
+    // The viewer or the system asked the show to end (Esc, the window
+    // closed, a stop signal, the display lost), rather than it ending itself.
+    bool endAsked() const { return escGiven_ || quitWanted_; }
 
   private:
     void keyForShow(uint8_t code);
@@ -78,6 +81,7 @@ class ShowThread : public platform::TickSource {
     bool paused_ = false;
     bool quitWanted_ = false;
     bool quitSent_ = false;
+    bool escGiven_ = false;
 };
 
 } // namespace host::live

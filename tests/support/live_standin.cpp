@@ -74,6 +74,8 @@ int standIn() {
     musicReset();
     setTextMode();
     std::printf("standin: %u key events\n", keyEvents);
+    // Told at once: with --loop the run after this one is under way.
+    std::fflush(stdout);
     return 0;
 }
 

@@ -133,11 +133,16 @@ TEST(CommandLineProcess, ABadCommandLineIsOneLineOnStandardErrorAndExit64) {
     }
 }
 
-TEST(CommandLineProcess, ShowsHelpListsTheKeysOfTheWindow) {
-    const Streams r = run(SHOW_BINARY, "--help");
-    for (const char* key : {"Esc", "Alt+Enter", "Pause", "Ctrl+F5", "Ctrl+F6"}) {
-        EXPECT_NE(r.out.find(std::string("  ") + key + " "), std::string::npos) << key << " in\n"
-                                                                                << r.out;
+TEST(CommandLineProcess, ShowsHelpAndKeysHelpListTheKeysOfTheWindow) {
+    const Streams help = run(SHOW_BINARY, "--help");
+    const Streams keys = run(SHOW_BINARY, "--keys-help");
+    EXPECT_EQ(keys.status, 0);
+    EXPECT_EQ(overlong(keys.out), std::vector<std::string>{});
+    for (const char* key :
+         {"Esc ", "Alt+Enter ", "Pause, Ctrl+P ", "Ctrl+F5 ", "Ctrl+F6 ", "F1 "}) {
+        EXPECT_NE(help.out.find(std::string("  ") + key), std::string::npos) << key << " in\n"
+                                                                             << help.out;
+        EXPECT_NE(keys.out.find(std::string("  ") + key), std::string::npos) << keys.out;
     }
 }
 

@@ -278,6 +278,27 @@ TEST_F(LiveWatching, APauseIsNoFrameIntervalOfTheTimingReport) {
     EXPECT_LT(std::stod(out.substr(at + 13)), 1000.0) << out;
 }
 
+TEST_F(LiveWatching, CtrlPPausesWithoutAPauseKeyAndF1ListsTheKeys) {
+    auto child = start({});
+    const Window w = waitForWindow(*child);
+    ASSERT_NE(w, 0u) << child->output();
+    ctrlWith(w, XK_p);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until &&
+           client_->findWindow(std::string(STANDIN_TITLE) + " (paused)") != w) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(client_->findWindow(std::string(STANDIN_TITLE) + " (paused)"), w);
+    ctrlWith(w, XK_p);
+    client_->pressAndRelease(w, XK_F1);
+    std::this_thread::sleep_for(300ms);
+    endWithEsc(w, *child);
+    const std::string out = child->output();
+    EXPECT_NE(out.find("Keys in the window:\n"), std::string::npos) << out;
+    // Neither reached the show: only the Esc did.
+    EXPECT_NE(out.find("standin: 1 key events\n"), std::string::npos) << out;
+}
+
 TEST_F(LiveWatching, EscDuringAPauseEndsTheShowAtOnce) {
     auto child = start({});
     const Window w = waitForWindow(*child);

@@ -14,10 +14,11 @@ const struct {
     {"Esc", "end the show"},
     {"any other key", "cut the current scene short"},
     {"Alt+Enter", "full screen on and off"},
-    {"Pause", "pause the show, music and all, and resume it"},
+    {"Pause, Ctrl+P", "pause the show, music and all, and resume it"},
     {"Ctrl+F5", "a screenshot: the frame and the window's picture as PNGs in the pictures "
                 "folder"},
     {"Ctrl+F6", "the CRT look on and off"},
+    {"F1", "list these keys on standard error"},
 };
 
 } // namespace

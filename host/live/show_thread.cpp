@@ -2,6 +2,7 @@
 #include "host/live/show_thread.h"
 
 #include "host/app/stop_signals.h"
+#include "host/app/window_keys.h"
 #include "host/live/video/display_watch.h"
 #include "show/show.h"
 
@@ -127,6 +128,8 @@ void ShowThread::hostKey(HostKey key) {
     LiveWindow* window = window_.get();
     if (key == HostKey::Pause) {
         setPaused(!paused_);
+    } else if (key == HostKey::KeysHelp) {
+        std::fputs(app::windowKeysText().c_str(), stderr);
     } else if (key == HostKey::Screenshot && window != nullptr) {
         const picture::Rect area = window->shownArea();
         if (area.w > 0 && area.h > 0) {

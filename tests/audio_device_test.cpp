@@ -74,3 +74,11 @@ TEST_F(AudioDeviceChoice, ADeviceThatIsNotThereIsOneLineAndTheShowPlaysSilent) {
               std::string::npos)
         << r.output;
 }
+
+TEST_F(AudioDeviceChoice, ASampleRateOfItsOwnIsWhatTheSoundCardIsOpenedAt) {
+    // 512 frames at 44.1 kHz are 11.6 ms; at the default 48 kHz, 10.7 ms.
+    const Outcome r =
+        run(LIVE_STANDIN, {"--no-midi-device", "--sample-rate", "44100"}, xvfb_->display());
+    EXPECT_EQ(r.code, std::optional<int>(0)) << r.output;
+    EXPECT_NE(r.output.find("512 frames a callback (11.6 ms)"), std::string::npos) << r.output;
+}

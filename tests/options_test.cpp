@@ -128,6 +128,9 @@ TEST(CommandLine, BadInputNamesWhatIsWrong) {
         {{"--audio-buffer", "64"}, "not \"64\""},
         {{"--audio-buffer", "16384"}, "not \"16384\""},
         {{"--capture", "d", "--audio-device", "x"}, "are for the live show, not --capture"},
+        {{"--sample-rate", "8000"}, "--sample-rate wants a whole number from 22050 to 96000"},
+        {{"--sample-rate", "192000"}, "not \"192000\""},
+        {{"--capture", "d", "--sample-rate", "44100"}, "are for the live show, not --capture"},
         {{"--crt", "--crt"}, "option --crt is given twice"},
     };
     for (const auto& [args, message] : cases) {

@@ -129,6 +129,8 @@ const cli::Option<Options> OPTIONS[] = {
     {"--audio-buffer", nullptr, "FRAMES",
      "frames an audio callback renders, a power of two from 128 to 8192 (default 512)",
      applyAudioBuffer},
+    {"--sample-rate", nullptr, "HZ", "the sound card's rate, 22050 to 96000 (default 48000)",
+     cli::number(&Options::sampleRateHz, "--sample-rate", 22050u, 96000u)},
     {"--list-audio-devices", nullptr, nullptr, "print the sound devices and exit",
      cli::flag(&Options::listAudioDevices)},
     {"--list-midi-ports", nullptr, nullptr, "print the MIDI ports --midi-port can name and exit",
@@ -192,6 +194,8 @@ const Setting SETTINGS[] = {
                                       : oneLine(o.audioDevice);
      },
      [](Options& o) { o.audioDevice.clear(); }},
+    {"sample-rate", true, [](const Options& o) { return std::to_string(o.sampleRateHz); },
+     [](Options& o) { o.sampleRateHz = DEFAULT_SAMPLE_RATE_HZ; }},
     {"audio-buffer", true,
      [](const Options& o) {
          return o.audioBufferFrames == 0 ? std::string("512") : std::to_string(o.audioBufferFrames);
@@ -331,11 +335,12 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
         error = "--record-keys records a live run; --capture plays keys with --keys @FILE";
         return false;
     }
-    if (capture && (options.fullscreen || options.scale != 0 || !options.midiPort.empty() ||
-                    options.aspect != Aspect::FourThree || options.loop ||
-                    !options.audioDevice.empty() || options.audioBufferFrames != 0)) {
-        error = "--fullscreen, --scale, --aspect, --loop, --midi-port, --audio-device and "
-                "--audio-buffer are for the live show, not --capture";
+    if (capture &&
+        (options.fullscreen || options.scale != 0 || !options.midiPort.empty() ||
+         options.aspect != Aspect::FourThree || options.loop || !options.audioDevice.empty() ||
+         options.audioBufferFrames != 0 || options.sampleRateHz != 48000)) {
+        error = "--fullscreen, --scale, --aspect, --loop, --midi-port, --audio-device, "
+                "--audio-buffer and --sample-rate are for the live show, not --capture";
         return false;
     }
     return true;

@@ -26,6 +26,10 @@ constexpr bool soundHasMidi(Sound s) {
 // VGA monitor, or square pixels (as a DOS screen grabbed to a file looks).
 enum class Aspect { FourThree, Square };
 
+// The sound card's rate unless --sample-rate says otherwise; a capture's
+// files are always at it.
+constexpr uint32_t DEFAULT_SAMPLE_RATE_HZ = 48000;
+
 struct Options {
     bool help = false;
     bool version = false;
@@ -50,6 +54,7 @@ struct Options {
     bool loop = false;                 // live: start again when the show ends
     std::string audioDevice;           // live; empty: the system's default
     uint32_t audioBufferFrames = 0;    // live: frames an audio callback; 0: the default
+    uint32_t sampleRateHz = DEFAULT_SAMPLE_RATE_HZ; // live: the sound card's rate
     bool printConfig = false;
     bool keysHelp = false;
     bool listAudioDevices = false;

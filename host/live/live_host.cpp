@@ -51,7 +51,7 @@ int playLive(const app::Options& options, const app::ShowEntry& show, bool& endA
     // anything else happens.
     std::string soundError;
     std::unique_ptr<sound::SoundChain> chain =
-        sound::SoundChain::open(options, sound::SAMPLE_RATE_HZ, soundError);
+        sound::SoundChain::open(options, options.sampleRateHz, soundError);
     if (!chain) {
         std::fprintf(stderr, "show: %s\n", soundError.c_str());
         return app::EXIT_USAGE;
@@ -101,7 +101,7 @@ int playLive(const app::Options& options, const app::ShowEntry& show, bool& endA
     Doorbell ticked;
     std::optional<TickedAudio> audio;
     if (!options.noAudio) {
-        audio.emplace(machine, fm, synth, ticked);
+        audio.emplace(machine, fm, synth, ticked, options.sampleRateHz);
         audio->measureChip(timing);
     }
 

@@ -56,7 +56,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open(TickedAudio& audio, const std::st
     }
     std::unique_ptr<AudioOutput> output(new AudioOutput(audio));
     SDL_AudioSpec want{};
-    want.freq = sound::SAMPLE_RATE_HZ;
+    want.freq = static_cast<int>(audio.rateHz());
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = static_cast<Uint16>(frames != 0 ? frames : CALLBACK_FRAMES);

@@ -42,6 +42,13 @@ class LiveShowWindow : public PrivateDisplayTest {
             (dir_.path() / "output.txt").string());
     }
 
+    // The window's size, or (0, 0) when it is gone.
+    std::pair<int, int> sizeOf(Window w) {
+        int width = 0, height = 0;
+        client_->size(w, width, height);
+        return {width, height};
+    }
+
     // Waits until the stand-in's picture is on screen in its window.
     Window waitForPicture(ChildProcess& child) { return waitForStandinPicture(*client_, child); }
 
@@ -66,10 +73,7 @@ TEST_P(LiveShowPresenters, PictureFillsTheLargestFittingWindowAndEscEndsTheShowW
     ASSERT_NE(w, 0u) << "no picture appeared; the program said:\n" << child->output();
 
     // 1280x1024 holds 320x240 four times over: 1280x960.
-    int width = 0, height = 0;
-    ASSERT_TRUE(client_->size(w, width, height));
-    EXPECT_EQ(width, 1280);
-    EXPECT_EQ(height, 960);
+    EXPECT_EQ(sizeOf(w), std::pair(1280, 960));
     // Rows 0-99 of 200 fill the top 480 rows, 170-199 the last 144.
     EXPECT_EQ(client_->pixel(w, 8, 8), TOP_COLOUR);
     EXPECT_EQ(client_->pixel(w, 1270, 470), TOP_COLOUR);
@@ -90,10 +94,7 @@ TEST_F(LiveShowWindow, ClosingTheWindowEndsTheShowInOrderWithZero) {
     auto child = start({"--scale", "2"});
     const Window w = waitForPicture(*child);
     ASSERT_NE(w, 0u) << child->output();
-    int width = 0, height = 0;
-    ASSERT_TRUE(client_->size(w, width, height));
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 480);
+    EXPECT_EQ(sizeOf(w), std::pair(640, 480));
 
     client_->askToClose(w);
     EXPECT_EQ(child->wait(20s), std::optional<int>(0)) << child->output();
@@ -178,10 +179,7 @@ TEST_F(LiveShowWindow, AScaleTooLargeForTheDesktopIsTheLargestThatFitsWithOneLin
     auto child = start({"--scale", "5", "--no-midi-device"});
     const Window w = waitForPicture(*child);
     ASSERT_NE(w, 0u) << child->output();
-    int width = 0, height = 0;
-    ASSERT_TRUE(client_->size(w, width, height));
-    EXPECT_EQ(width, 1280);
-    EXPECT_EQ(height, 960);
+    EXPECT_EQ(sizeOf(w), std::pair(1280, 960));
     client_->pressAndRelease(w, XK_Escape);
     EXPECT_EQ(child->wait(20s), std::optional<int>(0)) << child->output();
     EXPECT_NE(child->output().find("show: --scale 5 makes a 1600x1200 window, larger than the "
@@ -195,10 +193,7 @@ TEST_F(LiveShowWindow, SquarePixelsShow320x200InWholeMultiples) {
     auto child = start({"--aspect", "square", "--no-midi-device"});
     const Window w = waitForPicture(*child);
     ASSERT_NE(w, 0u) << child->output();
-    int width = 0, height = 0;
-    ASSERT_TRUE(client_->size(w, width, height));
-    EXPECT_EQ(width, 1280);
-    EXPECT_EQ(height, 800);
+    EXPECT_EQ(sizeOf(w), std::pair(1280, 800));
     // Each source row is exactly four window rows: rows 0-99 are 0-399.
     EXPECT_EQ(client_->pixel(w, 8, 399), TOP_COLOUR);
     EXPECT_NE(client_->pixel(w, 8, 400), TOP_COLOUR);

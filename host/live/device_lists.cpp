@@ -12,34 +12,28 @@ namespace host::live {
 
 namespace {
 
-std::string lines(const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& name : names) {
+// The names a lister gives, one a line, each escaped as outside text.
+bool listed(bool (*names)(std::vector<std::string>&, std::string&), std::string& text,
+            std::string& reason) {
+    quietAlsa();
+    std::vector<std::string> found;
+    if (!names(found, reason)) {
+        return false;
+    }
+    for (const std::string& name : found) {
         text += app::oneLine(name) + "\n";
     }
-    return text;
+    return true;
 }
 
 } // namespace
 
 bool audioDeviceList(std::string& text, std::string& reason) {
-    quietAlsa();
-    std::vector<std::string> names;
-    if (!audioDeviceNames(names, reason)) {
-        return false;
-    }
-    text = lines(names);
-    return true;
+    return listed(audioDeviceNames, text, reason);
 }
 
 bool midiPortList(std::string& text, std::string& reason) {
-    quietAlsa();
-    std::vector<std::string> names;
-    if (!midiPortNames(names, reason)) {
-        return false;
-    }
-    text = lines(names);
-    return true;
+    return listed(midiPortNames, text, reason);
 }
 
 } // namespace host::live

@@ -94,7 +94,7 @@ TEST(Picture, SquarePixelsTakeTheLargestWholeMultipleThatFits) {
         {1280, 800, {0, 0, 1280, 800}},    // exactly 4x
         {1280, 960, {0, 80, 1280, 800}},   // a 4:3 window: borders above and below
         {1000, 1000, {20, 200, 960, 600}}, // 3x, centred
-        {639, 399, {159, 99, 320, 200}},      // 1x where 2x does not fit
+        {639, 399, {159, 99, 320, 200}},   // 1x where 2x does not fit
         {300, 150, {30, 0, 240, 150}},     // not even 1x: the 16:10 area that fits
     };
     for (const auto& c : cases) {

@@ -372,7 +372,8 @@ std::string usageText() {
            "holds one, else the installed data folder, else a build tree's data/.\n"
            "\n"
            "Exit status: 0 show done or Esc, 1 not enough memory, 2 font missing or damaged,\n"
-           "64 bad command line, 69 no display, 73 output failed (capture, video, help),\n"
+           "64 bad command line or settings file, 69 no display (or no device to list),\n"
+           "73 output failed (capture, video, key record, help),\n"
            "129/130/131/143 stopped by SIGHUP/SIGINT/SIGQUIT/SIGTERM.\n";
 }
 

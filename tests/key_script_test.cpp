@@ -35,7 +35,7 @@ TEST(KeyScript, KeysByHexCodeOrByNameWithReleasesAsUp) {
               (std::vector<ScriptedKey>{{120, 0x39}, {121, 0xB9}, {400, 0x01}}));
     // One or two hex digits stay scan codes (1 is Esc, 1e is A), as before.
     EXPECT_EQ(parsed("5:1,6:1e,7:B9"), (std::vector<ScriptedKey>{{5, 0x01}, {6, 0x1E}, {7, 0xB9}}));
-    EXPECT_EQ(parsed("1:Enter 2:enter-up\n3:F12,4:z-UP"),
+    EXPECT_EQ(parsed("1:Enter,2:enter-up,3:F12,4:z-UP"),
               (std::vector<ScriptedKey>{{1, 0x1C}, {2, 0x9C}, {3, 0x58}, {4, 0xAC}}));
 }
 
@@ -62,6 +62,9 @@ TEST(KeyScript, BadItemsSayWhichAndWhere) {
         {"x:space", "\"x:space\""},
         {"1:100", "\"1:100\""},
         {"1:39,", "trailing comma"},
+        {"1:01,,2:02", "bad key event \"\" in --keys"},
+        // On the command line only commas part the items, so a line end is shown.
+        {"1:39\n2:B9", "\"1:39\\n2:B9\""},
         {"", "at least one"},
         {"@", "--keys @FILE needs a file name"},
     };
@@ -73,10 +76,11 @@ TEST(KeyScript, BadItemsSayWhichAndWhere) {
 
 TEST(KeyScript, AFileHoldsOneEventALineWithComments) {
     TempDir dir;
-    const std::string text = "# a live run\n120:space\n121:space-up  # let go\n\n400:esc\n";
+    const std::string text =
+        "# a live run\n120:space\n121:space-up  # let go\n\n400:esc,401:esc-up\n";
     dir.write("keys.txt", std::vector<uint8_t>(text.begin(), text.end()));
     EXPECT_EQ(parsed("@keys.txt"),
-              (std::vector<ScriptedKey>{{120, 0x39}, {121, 0xB9}, {400, 0x01}}));
+              (std::vector<ScriptedKey>{{120, 0x39}, {121, 0xB9}, {400, 0x01}, {401, 0x81}}));
     const std::string bad = "120:space\n\n121:spacebar\n";
     dir.write("bad.txt", std::vector<uint8_t>(bad.begin(), bad.end()));
     EXPECT_NE(refused("@bad.txt").find("\"121:spacebar\" on line 3 of bad.txt"), std::string::npos)

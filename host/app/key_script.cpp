@@ -36,15 +36,43 @@ bool isSeparator(char c) {
     return c == ',' || std::isspace(static_cast<unsigned char>(c));
 }
 
-// where: "in --keys" or "on line N of FILE".
-bool parseItems(const std::string& text, const std::string& file, std::vector<ScriptedKey>& keys,
-                std::string& error) {
+bool parseItem(const std::string& item, const std::string& where, std::vector<ScriptedKey>& keys,
+               std::string& error) {
+    const auto colon = item.find(':');
+    uint32_t frame = 0;
+    const std::optional<uint8_t> code =
+        colon == std::string::npos ? std::nullopt : keyCode(item.substr(colon + 1));
+    if (!code || !parseNumber(item.substr(0, colon), 10, frame)) {
+        error = "bad key event \"" + oneLine(item) + "\" " + where +
+                ": expected FRAME:KEY, a decimal frame and a hex scan code or a key's name "
+                "(120:39, 120:space, 121:space-up)";
+        return false;
+    }
+    keys.push_back(ScriptedKey{frame, *code});
+    return true;
+}
+
+// On the command line: items between commas, none empty.
+bool parseArgument(const std::string& text, std::vector<ScriptedKey>& keys, std::string& error) {
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', from);
+        const std::string item = text.substr(from, comma - from);
+        if (!parseItem(item, "in --keys", keys, error)) {
+            return false;
+        }
+        if (comma == std::string::npos) {
+            return true;
+        }
+        from = comma + 1;
+    }
+}
+
+// In a file: items between commas or white space, '#' to the line's end a comment.
+bool parseFile(const std::string& text, const std::string& file, std::vector<ScriptedKey>& keys,
+               std::string& error) {
     std::size_t line = 1;
     std::size_t i = 0;
-    auto where = [&] {
-        return file.empty() ? std::string("in --keys")
-                            : "on line " + std::to_string(line) + " of " + oneLine(file);
-    };
     while (i < text.size()) {
         const char c = text[i];
         if (c == '\n') {
@@ -61,18 +89,10 @@ bool parseItems(const std::string& text, const std::string& file, std::vector<Sc
             while (end < text.size() && !isSeparator(text[end]) && text[end] != '#') {
                 ++end;
             }
-            const std::string item = text.substr(i, end - i);
-            const auto colon = item.find(':');
-            uint32_t frame = 0;
-            const std::optional<uint8_t> code =
-                colon == std::string::npos ? std::nullopt : keyCode(item.substr(colon + 1));
-            if (!code || !parseNumber(item.substr(0, colon), 10, frame)) {
-                error = "bad key event \"" + oneLine(item) + "\" " + where() +
-                        ": expected FRAME:KEY, a decimal frame and a hex scan code or a key's "
-                        "name (120:39, 120:space, 121:space-up)";
+            const std::string where = "on line " + std::to_string(line) + " of " + oneLine(file);
+            if (!parseItem(text.substr(i, end - i), where, keys, error)) {
                 return false;
             }
-            keys.push_back(ScriptedKey{frame, *code});
             i = end;
         }
     }
@@ -93,7 +113,7 @@ bool parseKeyScript(const std::string& text, std::vector<ScriptedKey>& keys, std
                     (file.empty() ? "--keys @FILE needs a file name" : reason);
             return false;
         }
-        return parseItems(*script, file, keys, error);
+        return parseFile(*script, file, keys, error);
     }
     if (text.empty()) {
         error = "--keys needs at least one FRAME:KEY item";
@@ -103,7 +123,7 @@ bool parseKeyScript(const std::string& text, std::vector<ScriptedKey>& keys, std
         error = "bad key event \"\" in --keys: trailing comma";
         return false;
     }
-    return parseItems(text, "", keys, error);
+    return parseArgument(text, keys, error);
 }
 
 std::string keyScriptItem(const ScriptedKey& key) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Scripted key events, as --keys gives them and --record-keys writes them:
 // FRAME:KEY items, KEY a hexadecimal scan code (39) or a key's name (space,
-// space-up for its release), separated by commas or white space, with '#'
-// starting a comment to the line's end; "@FILE" reads them from a file.
+// space-up for its release), separated by commas; "@FILE" reads them from a
+// file, where white space separates them too and '#' starts a comment to the
+// line's end.
 #pragma once
 
 #include <cstddef>

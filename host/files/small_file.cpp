@@ -44,7 +44,7 @@ bool readSmallFile(const std::string& path, std::size_t limitBytes, const char* 
     text.reset();
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
-        if (errno == ENOENT && missing == Missing::IsNoFile) {
+        if ((errno == ENOENT || errno == ENOTDIR) && missing == Missing::IsNoFile) {
             return true;
         }
         reason = std::strerror(errno);

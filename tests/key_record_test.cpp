@@ -139,8 +139,9 @@ TEST(KeyRecord, ARecordThatCannotBeMadeIsOneLineAndExit73BeforeTheShow) {
         std::string file;
         std::string line;
     } cases[] = {
-        {"/nonexistent/keys.txt",
-         "show: cannot write the key record into /nonexistent: No such file or directory\n"},
+        {(dir.path() / "missing" / "keys.txt").string(), "show: cannot write the key record into " +
+                                                             (dir.path() / "missing").string() +
+                                                             ": No such file or directory\n"},
         // Never replaced by a regular file, whoever runs the show.
         {"/dev/null", "show: cannot write the key record to /dev/null: it is there and is no "
                       "regular file\n"},

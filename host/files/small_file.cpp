@@ -44,9 +44,16 @@ bool readSmallFile(const std::string& path, std::size_t limitBytes, const char* 
     text.reset();
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
-        if ((errno == ENOENT || errno == ENOTDIR) && missing == Missing::IsNoFile) {
+        const int failed = errno;
+        struct stat there {};
+        // Not there, or behind a folder this user may not enter: no file of
+        // theirs to read. A file that is there and refuses them is an error.
+        if (missing == Missing::IsNoFile &&
+            (failed == ENOENT || failed == ENOTDIR ||
+             (failed == EACCES && ::stat(path.c_str(), &there) != 0))) {
             return true;
         }
+        errno = failed;
         reason = std::strerror(errno);
         return false;
     }

@@ -17,7 +17,8 @@ enum class Missing { IsError, IsNoFile };
 // The file's bytes in text, true; or false and a reason without the name
 // ("No such file or directory", "not a regular file", "larger than the
 // 64 KiB a settings file may have"). With Missing::IsNoFile a file that is
-// not there gives true and no text (nullopt).
+// not there, or lies behind a folder this user may not enter, gives true and
+// no text (nullopt).
 bool readSmallFile(const std::string& path, std::size_t limitBytes, const char* what,
                    std::optional<std::string>& text, std::string& reason,
                    Missing missing = Missing::IsError);

@@ -173,3 +173,17 @@ TEST(SettingsFile, AHostileFileIsRefusedAtOnceInOneLine) {
                   "show: cannot read the settings file " + file.string() + ": " + c.reason + "\n");
     }
 }
+
+TEST(SettingsFile, OneBehindAFolderThisUserMayNotEnterIsNoSettingsFile) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to run as nobody beside a folder closed to it";
+    }
+    TempDir dir;
+    const fs::path file = settingsFile(dir);
+    write(file, "scale = 2\n");
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir.path() / "config", fs::perms::owner_all);
+    const ShowRun r = show(dir, {"--print-config"}, true);
+    EXPECT_EQ(r.code, std::optional<int>(0)) << r.output;
+    EXPECT_NE(configLine(r.output, "scale").find("# default"), std::string::npos) << r.output;
+}

@@ -14,7 +14,7 @@
 #include <png.h>
 
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -83,14 +83,25 @@ TEST_F(KeyRecordTest, ACaptureOfTheRecordedKeysDrawsWhatTheLiveRunShowed) {
     ASSERT_EQ(live->wait(30s), std::optional<int>(0)) << live->output();
 
     const std::string script = text(record);
-    std::smatch shot, end;
-    ASSERT_TRUE(std::regex_search(script, shot, std::regex("# ([0-9]+): screenshot"))) << script;
-    ASSERT_TRUE(std::regex_search(script, end, std::regex("ended after ([0-9]+) frames")))
-        << script;
+    // The number just before (or after) a marker in the script's comments.
+    auto numberAt = [&](const std::string& marker, bool before) -> std::optional<std::size_t> {
+        const std::size_t at = script.find(marker);
+        if (at == std::string::npos) {
+            return std::nullopt;
+        }
+        std::size_t from = at + marker.size();
+        if (before) {
+            from = script.rfind("# ", at) + 2;
+        }
+        return std::stoul(script.substr(from));
+    };
+    const std::optional<std::size_t> shot = numberAt(": screenshot", true);
+    const std::optional<std::size_t> ran = numberAt("ended after ", false);
+    ASSERT_TRUE(shot && ran) << script;
     EXPECT_NE(script.find(":space\n"), std::string::npos) << script;
     EXPECT_NE(script.find(":space-up\n"), std::string::npos) << script;
     EXPECT_NE(script.find(":esc\n"), std::string::npos) << script;
-    const std::size_t frame = std::stoul(shot[1]);
+    const std::size_t frame = *shot;
 
     fs::create_directories(dir_.path() / "capture");
     auto capture = show({"--capture", (dir_.path() / "capture").string(), "--no-audio", "--keys",
@@ -98,7 +109,7 @@ TEST_F(KeyRecordTest, ACaptureOfTheRecordedKeysDrawsWhatTheLiveRunShowed) {
                         "capture.txt");
     ASSERT_EQ(capture->wait(60s), std::optional<int>(0)) << capture->output();
     const CaptureJson json = parseCaptureJson(text(dir_.path() / "capture" / "capture.json"));
-    EXPECT_EQ(json.numbers.at("frames"), std::stoul(end[1]));
+    EXPECT_EQ(json.numbers.at("frames"), *ran);
     ASSERT_LT(frame, json.numbers.at("frames"));
 
     // The screenshot's 320x200 picture, colour by colour.

@@ -13,6 +13,8 @@
 #include "warp/tunnel_map.h"
 #include "warp/warp_grid.h"
 
+uint16_t textViewOffset = 0;
+
 namespace {
 
 enum class GreetState : uint8_t { Start, Clear, Next, Show, FadeOut };
@@ -28,7 +30,6 @@ char line[GREETINGS_LINE_BYTES + 1] = {};
 // Glyph slots redrawn per shown frame: 0 for an empty line, or for one
 // that the text sprite refused.
 int16_t lineGlyphs = 0;
-uint16_t textViewOffset = 0;
 
 bool isMark(char c) {
     return c == '^' || c == '~' || c == '\0';

@@ -24,6 +24,10 @@ struct GreetingsScene {
 
 extern const GreetingsScene greetingsScene;
 
+// Where the text view starts in textLayer this frame; it drifts by the
+// scene's textViewStep every frame.
+extern uint16_t textViewOffset;
+
 // Bytes the current line keeps of a segment; the rest of a longer one is
 // skipped.
 constexpr int GREETINGS_LINE_BYTES = 30;

@@ -8,6 +8,8 @@
 #include "host/app/window_keys.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -62,6 +64,57 @@ bool applyAudioBuffer(Options& options, const std::string& value, std::string& e
     return true;
 }
 
+// The loudest a part may be made: +12 dB, four times in amplitude.
+constexpr double LOUDEST_PERCENT = 400;
+constexpr double LOUDEST_DB = 12;
+
+// A level as people write one: decibels ("-6dB", "+3 dB") or a percentage
+// of the amplitude ("50%"), into an amplitude factor.
+bool parseLevel(std::string text, double& gain) {
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    bool decibels = false;
+    if (text.size() > 2 && (text.ends_with("dB") || text.ends_with("db"))) {
+        decibels = true;
+        text.resize(text.size() - 2);
+    } else if (text.size() > 1 && text.back() == '%') {
+        text.pop_back();
+    } else {
+        return false;
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    const std::size_t from = !text.empty() && text[0] == '+' ? 1 : 0;
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data() + from, end, value);
+    if (from == text.size() || ec != std::errc() || ptr != end || std::isnan(value)) {
+        return false;
+    }
+    if (decibels) {
+        gain = std::pow(10.0, value / 20);
+        return value <= LOUDEST_DB;
+    }
+    gain = value / 100;
+    return value >= 0 && value <= LOUDEST_PERCENT;
+}
+
+cli::Apply<Options> volume(double Options::*gain, bool Options::*given, const char* name) {
+    return [=](Options& options, const std::string& value, std::string& error) {
+        if (!parseLevel(value, options.*gain)) {
+            error = std::string(name) +
+                    " wants a level in dB or percent, as -6dB or 50%, at most +12dB or 400%, "
+                    "not \"" +
+                    value + "\"";
+            return false;
+        }
+        options.*given = true;
+        return true;
+    };
+}
+
 // A file of a container that holds the video, found wrong before any work.
 bool applyVideo(Options& options, const std::string& value, std::string& error) {
     if (value.empty()) {
@@ -103,6 +156,10 @@ const cli::Option<Options> OPTIONS[] = {
      applySound},
     {"--soundfont", nullptr, "FILE", "the SoundFont of --sound midi|both (default: FluidR3_GM)",
      cli::text(&Options::soundfont, "--soundfont")},
+    {"--volume-fm", nullptr, "LEVEL", "the FM chip's level in dB or % (-6dB, 50%; default 0dB)",
+     volume(&Options::volumeFm, &Options::volumeFmGiven, "--volume-fm")},
+    {"--volume-midi", nullptr, "LEVEL", "the built-in synthesizer's level, as --volume-fm",
+     volume(&Options::volumeMidi, &Options::volumeMidiGiven, "--volume-midi")},
     {"--no-midi-device", nullptr, nullptr, "the PC has no MIDI interface",
      cli::flag(&Options::noMidiDevice)},
     {"--midi-port", nullptr, "NAME", "send MIDI to this existing port instead of a virtual one",
@@ -159,6 +216,16 @@ std::string yesNo(bool value) {
     return value ? "true" : "false";
 }
 
+// A part's level as --volume-fm takes it, in decibels.
+std::string level(double gain) {
+    if (gain <= 0) {
+        return "0%";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.1fdB", 20 * std::log10(gain));
+    return text;
+}
+
 const Setting SETTINGS[] = {
     {"fullscreen", true, [](const Options& o) { return yesNo(o.fullscreen); },
      [](Options& o) { o.fullscreen = false; }},
@@ -183,6 +250,16 @@ const Setting SETTINGS[] = {
          return o.soundfont.empty() ? std::string("(Debian's FluidR3_GM)") : oneLine(o.soundfont);
      },
      [](Options& o) { o.soundfont.clear(); }},
+    {"volume-fm", false, [](const Options& o) { return level(o.volumeFm); },
+     [](Options& o) {
+         o.volumeFm = 1.0;
+         o.volumeFmGiven = false;
+     }},
+    {"volume-midi", false, [](const Options& o) { return level(o.volumeMidi); },
+     [](Options& o) {
+         o.volumeMidi = 1.0;
+         o.volumeMidiGiven = false;
+     }},
     {"midi-port", true,
      [](const Options& o) {
          return o.midiPort.empty() ? std::string("(a virtual port)") : oneLine(o.midiPort);
@@ -268,14 +345,19 @@ void dropUnused(Options& options, const std::set<std::string>& given) {
         }
     }
     if (options.noAudio) {
-        drop("sound", "--no-audio");
-        drop("soundfont", "--no-audio");
+        for (const char* key : {"sound", "soundfont", "volume-fm", "volume-midi"}) {
+            drop(key, "--no-audio");
+        }
     }
     if (options.noMidiDevice) {
         drop("sound", "--no-midi-device");
     }
     if (!soundHasMidi(options.sound)) {
         drop("soundfont", "--sound fm");
+        drop("volume-midi", "--sound fm");
+    }
+    if (options.captureDir.empty() && !soundHasFm(options.sound)) {
+        drop("volume-fm", "--sound midi");
     }
 }
 
@@ -312,6 +394,19 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
     if (!options.soundfont.empty() && !options.noAudio && !soundHasMidi(options.sound)) {
         error = "--soundfont FILE goes with --sound midi or both, which play the MIDI part "
                 "through it";
+        return false;
+    }
+    if (options.noAudio && (options.volumeFmGiven || options.volumeMidiGiven)) {
+        error = "--volume-fm and --volume-midi set what is heard; --no-audio leaves all sound out";
+        return false;
+    }
+    if (options.volumeMidiGiven && !soundHasMidi(options.sound)) {
+        error = "--volume-midi sets the built-in synthesizer's level; it plays with --sound midi "
+                "or both";
+        return false;
+    }
+    if (options.volumeFmGiven && !capture && !soundHasFm(options.sound)) {
+        error = "--volume-fm sets the FM chip's level; --sound midi leaves it unheard";
         return false;
     }
     if (options.noMidiDevice && soundHasMidi(options.sound)) {

@@ -47,6 +47,12 @@ struct Options {
     std::string soundfont;  // empty: the default one
     std::string midiPort;   // live only; empty: a virtual port
     std::string recordKeys; // live only: where the run's keys are written as a key script
+    // Each part's level as an amplitude factor (--volume-fm, --volume-midi):
+    // 1 leaves every sample as it is rendered.
+    double volumeFm = 1.0;
+    double volumeMidi = 1.0;
+    bool volumeFmGiven = false;
+    bool volumeMidiGiven = false;
     bool fullscreen = false;
     int scale = 0;                     // 0: the largest that fits the desktop
     bool crt = false;                  // live, or the look of --video

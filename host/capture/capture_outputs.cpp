@@ -44,11 +44,12 @@ CaptureOutputs::CaptureOutputs(const app::Options& options, sound::SoundChain& s
     : video(videoFor(options)), folder(options.captureDir, "write to the capture folder"),
       namesChecked((checkCaptureNames(folder), true)), raw(folder), png(pngFor(options, folder)),
       vgm(folder), midi(folder), json(folder, "capture.json"),
-      fm(sound.fm() ? std::optional<SoundThread>(std::in_place, folder, "audio.wav", *sound.fm(),
-                                                 sound.fm(), nullptr, schedule)
+      // Each file at its part's level: exactly as rendered unless one is given.
+      fm(sound.fm() ? std::optional<SoundThread>(std::in_place, folder, "audio.wav",
+                                                 *sound.fmSound(), sound.fm(), nullptr, schedule)
                     : std::nullopt),
       synth(sound.synth()
-                ? std::optional<SoundThread>(std::in_place, folder, "midi.wav", *sound.synth(),
+                ? std::optional<SoundThread>(std::in_place, folder, "midi.wav", *sound.synthSound(),
                                              nullptr, sound.synth(), schedule)
                 : std::nullopt),
       frames(frameSinks(raw, png)), vgmTap(schedule, vgm), midiTap(schedule, midi) {}

@@ -39,6 +39,7 @@ bool EventPump::pump(LiveWindow& window, const platform::Vga& vga) {
             case HostKey::Pause:
             case HostKey::Screenshot:
             case HostKey::KeysHelp:
+            case HostKey::Mute:
                 hostKey_(host);
                 break;
             }

@@ -94,14 +94,16 @@ int playLive(const app::Options& options, const app::ShowEntry& show, bool& endA
     if (mpuPresent) {
         machine.mpu().setSink(&midiSink);
     }
-    sound::FmChip* fm = app::soundHasFm(chain->heard()) ? chain->fm() : nullptr;
-    if (fm != nullptr) {
+    const bool fmHeard = app::soundHasFm(chain->heard()) && chain->fm() != nullptr;
+    if (fmHeard) {
         machine.opl().setSink(&oplSink);
     }
     Doorbell ticked;
     std::optional<TickedAudio> audio;
     if (!options.noAudio) {
-        audio.emplace(machine, fm, synth, ticked, options.sampleRateHz);
+        // Each part at its level.
+        audio.emplace(machine, fmHeard ? chain->fmSound() : nullptr, chain->synthSound(), ticked,
+                      options.sampleRateHz);
         audio->measureChip(timing);
     }
 

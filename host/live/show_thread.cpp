@@ -130,6 +130,8 @@ void ShowThread::hostKey(HostKey key) {
         setPaused(!paused_);
     } else if (key == HostKey::KeysHelp) {
         std::fputs(app::windowKeysText().c_str(), stderr);
+    } else if (key == HostKey::Mute) {
+        setMuted(!muted_);
     } else if (key == HostKey::Screenshot && window != nullptr) {
         const picture::Rect area = window->shownArea();
         if (area.w > 0 && area.h > 0) {
@@ -169,8 +171,26 @@ void ShowThread::setPaused(bool paused) {
         platform::InterruptsDisabled cli(machine_.interruptFlag());
         sounding_.silence(*midi_);
     }
+    showState();
+}
+
+// What the speakers play goes silent; the show, its ticks, the music and the
+// MIDI port go on, so unmuted it is heard where it has got to.
+void ShowThread::setMuted(bool muted) {
+    muted_ = muted;
+    if (audio_ != nullptr) {
+        audio_->setMuted(muted);
+    }
+    showState();
+}
+
+void ShowThread::showState() {
     if (LiveWindow* window = window_.get()) {
-        window->setTitle(paused ? (std::string(SHOW_TITLE) + " (paused)").c_str() : SHOW_TITLE);
+        const char* state = paused_ && muted_ ? " (paused, muted)"
+                            : paused_         ? " (paused)"
+                            : muted_          ? " (muted)"
+                                              : "";
+        window->setTitle((std::string(SHOW_TITLE) + state).c_str());
     }
 }
 

@@ -58,6 +58,9 @@ class ShowThread : public platform::TickSource {
     void giveShow(uint8_t code);
     void hostKey(HostKey key);
     void setPaused(bool paused);
+    void setMuted(bool muted);
+    // The window's title says whether the show is paused or muted.
+    void showState();
     void holdForFrameDue() const;
     void presentAndPump(bool frameBegins);
     void modeSet(uint8_t mode);
@@ -79,6 +82,7 @@ class ShowThread : public platform::TickSource {
     uint32_t ticksSeen_ = 0;
     Clock::time_point frameDue_{};
     bool paused_ = false;
+    bool muted_ = false;
     bool quitWanted_ = false;
     bool quitSent_ = false;
     bool escGiven_ = false;

@@ -20,6 +20,7 @@ namespace {
 constexpr int TUNING_BANK = 0;
 constexpr int TUNING_PROGRAM = 0;
 constexpr int CHANNELS = 16;
+constexpr int CHANNEL_VOLUME = 7;
 constexpr uint8_t SYSTEM_RESET = 0xFF;
 
 // FluidSynth reports through a global log; its errors become our one line
@@ -141,7 +142,7 @@ std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_
         reason = "the synthesizer could not be tuned";
         return nullptr;
     }
-    synth->tune();
+    synth->prepareChannels();
     return synth;
 }
 
@@ -154,9 +155,10 @@ MidiSynth::~MidiSynth() {
     }
 }
 
-void MidiSynth::tune() {
+void MidiSynth::prepareChannels() {
     for (int channel = 0; channel < CHANNELS; ++channel) {
         fluid_synth_activate_tuning(synth_, channel, TUNING_BANK, TUNING_PROGRAM, 1);
+        fluid_synth_cc(synth_, channel, CHANNEL_VOLUME, CHANNEL_VOLUMES[channel]);
     }
 }
 
@@ -216,13 +218,9 @@ void MidiSynth::render(int16_t* out, uint32_t frames) {
     }
 }
 
-void MidiSynth::silence() {
-    fluid_synth_all_sounds_off(synth_, -1);
-}
-
 void MidiSynth::reset() {
     fluid_synth_system_reset(synth_);
-    tune();
+    prepareChannels();
 }
 
 } // namespace host::sound

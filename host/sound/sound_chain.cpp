@@ -28,6 +28,11 @@ std::unique_ptr<SoundChain> SoundChain::open(const app::Options& options, uint32
                               "fluid-soundfont-gm or give --soundfont FILE)";
         }
     }
+    chain->fmSound_ = std::make_unique<LevelledSource>(*chain->fm_, PartLevel(options.volumeFm));
+    if (chain->synth_) {
+        chain->synthSound_ =
+            std::make_unique<LevelledSource>(*chain->synth_, PartLevel(options.volumeMidi));
+    }
     chain->routeSources(chain->fm_.get(), chain->synth_.get());
     return chain;
 }

@@ -4,10 +4,12 @@
 // README.md.
 #include "host/app/command_line.h"
 #include "host/capture/writers/wav_writer.h"
+#include "host/sound/midi_synth.h"
 #include "tools/common/read_file.h"
 #include "tools/songc/song_compiler.h"
 #include "tools/songc/song_rules.h"
 #include "tools/songc/song_source.h"
+#include "tools/songmix/midi_render.h"
 #include "tools/songmix/mix_report.h"
 #include "tools/songmix/scene_starts.h"
 #include "tools/songmix/song_render.h"
@@ -27,10 +29,10 @@ constexpr int EXIT_USAGE = 64;
 constexpr int EXIT_IO = 74;
 
 const char* const USAGE =
-    "Usage: songmix [--strict] [--font FILE] [--wav DIR] SONG\n"
-    "Plays SONG through the show's player and FM emulator, the whole mix and each\n"
-    "track alone, plays the show for its scene starts, and prints the figures\n"
-    "against their goals.\n"
+    "Usage: songmix [--strict] [--font FILE] [--soundfont FILE] [--wav DIR] SONG\n"
+    "Plays SONG through the show's player, on the FM emulator and on the built-in\n"
+    "synthesizer, the whole mix and each track alone, plays the show for its scene\n"
+    "starts, and prints the figures against their goals.\n"
     "\n";
 
 struct Args {
@@ -38,6 +40,7 @@ struct Args {
     bool version = false;
     bool strict = false;
     std::string font;
+    std::string soundfont = host::sound::DEFAULT_SOUNDFONT;
     std::string wav;
 };
 
@@ -48,6 +51,9 @@ const cli::Option<Args> OPTIONS[] = {
     {"--font", nullptr, "FILE",
      "the show's font, to play the show (default data/8x8.fnt, else the source tree's)",
      cli::text(&Args::font, "--font")},
+    {"--soundfont", nullptr, "FILE",
+     "the SoundFont for the MIDI part, as show takes it (default: FluidR3_GM)",
+     cli::text(&Args::soundfont, "--soundfont")},
     {"--wav", nullptr, "DIR", "also write the mix as DIR/audio.wav, as a capture does",
      cli::text(&Args::wav, "--wav")},
     {"--help", "-h", nullptr, "print this help and exit", cli::flag(&Args::help)},
@@ -133,7 +139,16 @@ int main(int argc, char** argv) {
             return EXIT_IO;
         }
     }
-    songmix::MixFigures figures = songmix::measureMix(render, masks, times);
+    songmix::MixFigures figures =
+        songmix::measureMix(render, masks, times, songmix::leadChannel(source));
+    std::cerr << "songmix: rendering the MIDI part and each track's alone\n";
+    songmix::MidiRender midi;
+    std::string reason;
+    if (!songmix::renderMidi(song.bytes, times.endTick, masks, args.soundfont, midi, reason)) {
+        std::cerr << "songmix: " << reason << '\n';
+        return EXIT_IO;
+    }
+    songmix::measureMidi(midi, render, figures);
     // The mix alone once more, past the end of the pass, for the loop.
     const uint64_t pass = songmix::passTicks(song.bytes);
     std::cerr << "songmix: rendering the join of two passes\n";
@@ -142,7 +157,7 @@ int main(int argc, char** argv) {
     std::cout << songPath
               << (rulesKept ? ": keeps every song rule\n" : ": BREAKS song rules (songc check)\n");
     std::cout << songmix::mixReport(figures, times);
-    if (args.strict && (!rulesKept || !songmix::meetsReachableGoals(figures))) {
+    if (args.strict && (!rulesKept || !songmix::meetsGoals(figures))) {
         return EXIT_GOALS_MISSED;
     }
     return EXIT_MEASURED;

@@ -6,10 +6,12 @@
 #include "host/capture/video/ffmpeg_process.h"
 #include "host/capture/video/video_frames.h"
 #include "host/files/output_error.h"
+#include "host/sound/part_levels.h"
 #include "host/sound/sound_source.h"
 #include "host/sound/tick_schedule.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,11 +50,14 @@ std::vector<std::string> ffmpegArguments(const std::string& ffmpeg, uint32_t wid
     }
     args.insert(args.end(), {"-map", "0:v:0"});
     if (soundFiles == 2) {
-        // Mixed as the live host mixes them: each part at -3 dB.
-        args.insert(args.end(), {"-filter_complex",
-                                 "[1:a][2:a]amix=inputs=2:duration=longest:normalize=0:"
-                                 "weights=0.707 0.707[sound]",
-                                 "-map", "[sound]"});
+        // Mixed as the live host mixes them (part_levels.h).
+        char weight[32];
+        std::snprintf(weight, sizeof weight, "%.8g", sound::BOTH_WEIGHT);
+        args.insert(args.end(),
+                    {"-filter_complex",
+                     std::string("[1:a][2:a]amix=inputs=2:duration=longest:normalize=0:weights=") +
+                         weight + " " + weight + "[sound]",
+                     "-map", "[sound]"});
     } else if (soundFiles == 1) {
         args.insert(args.end(), {"-map", "1:a:0"});
     }

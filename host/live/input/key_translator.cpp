@@ -44,6 +44,8 @@ HostKey KeyTranslator::hostKey(SDL_Scancode key) const {
         return held(SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL) ? HostKey::Screenshot : HostKey::None;
     case SDL_SCANCODE_F6:
         return held(SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL) ? HostKey::CrtLook : HostKey::None;
+    case SDL_SCANCODE_F7:
+        return held(SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL) ? HostKey::Mute : HostKey::None;
     default:
         return HostKey::None;
     }

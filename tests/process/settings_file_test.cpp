@@ -71,7 +71,7 @@ TEST(SettingsFile, KeepsWhatTheCommandLineSetsAndTheCommandLineWins) {
     TempDir dir;
     const fs::path file = settingsFile(dir);
     write(file, "# my settings\n\nscale = 3\ncrt=true\n  sound = both  \nsoundfont = gm.sf2\n"
-                "midi-port = FLUID Synth #2\n");
+                "midi-port = FLUID Synth #2\nvolume-fm = -6dB\nvolume-midi = 50%\n");
     const std::string place = file.string() + " line ";
     ShowRun r = show(dir, {"--print-config"});
     ASSERT_EQ(r.code, std::optional<int>(0)) << r.output;
@@ -82,6 +82,8 @@ TEST(SettingsFile, KeepsWhatTheCommandLineSetsAndTheCommandLineWins) {
     EXPECT_NE(configLine(r.output, "sound").find("= both"), std::string::npos) << r.output;
     EXPECT_NE(configLine(r.output, "midi-port").find("= FLUID Synth #2"), std::string::npos);
     EXPECT_NE(configLine(r.output, "fullscreen").find("# default"), std::string::npos);
+    EXPECT_NE(configLine(r.output, "volume-fm").find("= -6.0dB"), std::string::npos) << r.output;
+    EXPECT_NE(configLine(r.output, "volume-midi").find("= -6.0dB"), std::string::npos);
 
     r = show(dir, {"--print-config", "--scale", "2", "--sound=midi"});
     EXPECT_NE(configLine(r.output, "scale").find("= 2"), std::string::npos) << r.output;
@@ -94,6 +96,8 @@ TEST(SettingsFile, KeepsWhatTheCommandLineSetsAndTheCommandLineWins) {
     EXPECT_NE(configLine(r.output, "scale").find(place + "3, unused: --capture"), std::string::npos)
         << r.output;
     EXPECT_NE(configLine(r.output, "soundfont").find("unused: --sound fm"), std::string::npos)
+        << r.output;
+    EXPECT_NE(configLine(r.output, "volume-midi").find("unused: --sound fm"), std::string::npos)
         << r.output;
     r = show(dir, {"--print-config", "--no-audio"});
     EXPECT_EQ(r.code, std::optional<int>(0)) << r.output;

@@ -124,9 +124,8 @@ TEST(CommandLineProcess, ShowsHelpAndKeysHelpListTheKeysOfTheWindow) {
     EXPECT_EQ(overlong(keys.output), std::vector<std::string>{});
     for (const char* key :
          {"Esc ", "Alt+Enter ", "Pause, Ctrl+P ", "Ctrl+F5 ", "Ctrl+F6 ", "F1 "}) {
-        EXPECT_NE(help.output.find(std::string("  ") + key), std::string::npos)
-            << key << " in\n"
-            << help.output;
+        EXPECT_NE(help.output.find(std::string("  ") + key), std::string::npos) << key << " in\n"
+                                                                                << help.output;
         EXPECT_NE(keys.output.find(std::string("  ") + key), std::string::npos) << keys.output;
     }
 }

@@ -14,7 +14,7 @@ WERROR     := $(if $(CI),ON,OFF)
 # libgl1-mesa-dri: Mesa's software OpenGL, so the window tests run the CRT shader under Xvfb.
 PACKAGES := cmake ninja-build pkg-config g++ make libsdl2-dev libadplug-dev librtmidi-dev \
             libpng-dev libgtest-dev libbenchmark-dev libfluidsynth-dev fluid-soundfont-gm \
-            xvfb xauth xdotool ffmpeg time man-db \
+            xvfb xauth xdotool ffmpeg time man-db lintian \
             tesseract-ocr tesseract-ocr-eng libgl1 libglx-mesa0 libgl1-mesa-dri
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
@@ -24,15 +24,37 @@ SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
 all: build
 
+# A package counts as present once it is unpacked and configured, or when
+# only its triggers are still to run (another apt run may be busy with
+# them). While another package manager holds apt's lock (unattended
+# upgrades, a second make), each apt-get waits for it, saying so once, for
+# at most APT_LOCK_WAIT seconds.
+APT_LOCK_WAIT ?= 1800
+APT_LOCK_POLL ?= 5
+
 deps:
 	@missing=""; for p in $(PACKAGES); do \
-	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	    dpkg-query -W -f='$${db:Status-Status}\n' $$p 2>/dev/null | \
+	        grep -qxE 'installed|triggers-pending|triggers-awaited' || missing="$$missing $$p"; \
 	done; \
-	if [ -n "$$missing" ]; then \
-	    echo "Installing:$$missing"; \
-	    $(SUDO) apt-get update -qq && \
-	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
-	fi
+	[ -z "$$missing" ] && exit 0; \
+	apt() { \
+	    waited=0; \
+	    while ! error=$$($(SUDO) "$$@" 2>&1 >/dev/null); do \
+	        if ! printf '%s\n' "$$error" | grep -qE 'Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock'; then \
+	            printf '%s\n' "$$error" >&2; return 1; \
+	        fi; \
+	        if [ "$$waited" -ge $(APT_LOCK_WAIT) ]; then \
+	            echo "apt's lock was still held after $(APT_LOCK_WAIT) s; try again when the other package manager is done" >&2; \
+	            return 1; \
+	        fi; \
+	        [ "$$waited" -eq 0 ] && echo "Waiting for apt's lock, held by another package manager: $$(printf '%s\n' "$$error" | grep -m1 -E 'lock' | sed 's/^E: //')"; \
+	        sleep $(APT_LOCK_POLL); waited=$$((waited + $(APT_LOCK_POLL))); \
+	    done; \
+	}; \
+	echo "Installing:$$missing"; \
+	apt apt-get update -qq && \
+	apt env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DSHOW_WERROR=$(WERROR)

@@ -27,6 +27,7 @@ bool InputFile::open(const std::filesystem::path& path, std::string& reason) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         reason = notARegularFile(st.st_mode);
         ::close(fd);
+        errno = 0; // there, but not a file to read: no failure of the system's
         return false;
     }
     if (fd_ >= 0) {
@@ -76,6 +77,27 @@ bool readSmallFile(const std::filesystem::path& path, std::size_t limitBytes, st
         error = "cannot read " + path.string() + ": " + reason;
         return false;
     }
+    return true;
+}
+
+bool readWholeFile(const std::filesystem::path& path, std::size_t limitBytes,
+                   std::optional<std::string>& text, std::string& reason, Missing missing) {
+    text.reset();
+    InputFile file;
+    if (!file.open(path, reason)) {
+        const int failed = errno;
+        struct stat there {};
+        // Not there, or behind a folder this user may not enter: no file of
+        // theirs to read. A file that is there and refuses them is an error.
+        return missing == Missing::IsNoFile &&
+               (failed == ENOENT || failed == ENOTDIR ||
+                (failed == EACCES && ::stat(path.c_str(), &there) != 0));
+    }
+    std::string bytes;
+    if (!file.readAll(limitBytes, bytes, reason)) {
+        return false;
+    }
+    text = std::move(bytes);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace host::files {
@@ -39,6 +40,17 @@ class InputFile {
 // "cannot read PATH: <reason>".
 bool readSmallFile(const std::filesystem::path& path, std::size_t limitBytes, std::string& text,
                    std::string& error);
+
+// Whether a missing file is an error or simply no file.
+enum class Missing { IsError, IsNoFile };
+
+// The whole of path, a regular file of at most limitBytes: true and its
+// bytes; or false and the reason, which names no path. With
+// Missing::IsNoFile a name that is not there, or lies behind a folder this
+// user may not enter, is no file: true and no text (nullopt).
+bool readWholeFile(const std::filesystem::path& path, std::size_t limitBytes,
+                   std::optional<std::string>& text, std::string& reason,
+                   Missing missing = Missing::IsError);
 
 // A size for a message: "64 KiB", "4 GiB", "100 bytes".
 std::string sizeText(uint64_t bytes);

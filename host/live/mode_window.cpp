@@ -14,8 +14,10 @@ namespace {
 constexpr const char* DISPLAY_LOST = "show: the display was lost; the show ends";
 
 // The window and video system of a display that went away, never closed.
-LiveWindow* lostWindow = nullptr;
-VideoSystem* lostVideo = nullptr;
+// Never read: volatile keeps the stores, so that the leak check sees them
+// held on purpose rather than lost.
+LiveWindow* volatile lostWindow = nullptr;
+VideoSystem* volatile lostVideo = nullptr;
 
 } // namespace
 

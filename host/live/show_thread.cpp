@@ -2,6 +2,7 @@
 #include "host/live/show_thread.h"
 
 #include "host/app/stop_signals.h"
+#include "host/app/window_keys.h"
 #include "host/live/video/display_watch.h"
 #include "show/show.h"
 
@@ -27,19 +28,22 @@ constexpr auto LONGEST_HOLD = std::chrono::milliseconds(25);
 constexpr auto PAUSED_LOOK = std::chrono::milliseconds(16);
 
 WindowSettings windowSettings(const app::Options& options) {
-    return WindowSettings{SHOW_TITLE, options.scale, options.fullscreen,
-                          options.crt ? Look::Crt : Look::Sharp};
+    return WindowSettings{
+        SHOW_TITLE, options.scale, options.fullscreen, options.crt ? Look::Crt : Look::Sharp,
+        options.aspect == app::Aspect::Square ? picture::SQUARE_PIXELS : picture::FOUR_THREE};
 }
 
 } // namespace
 
 ShowThread::ShowThread(platform::Machine& machine, const app::Options& options, Doorbell& ticked,
                        TickedAudio* audio, MidiOut* midi, const sound::SoundingNotes& sounding,
-                       std::vector<std::string> warnings, Clock::time_point start, bool timing)
+                       std::vector<std::string> warnings, Clock::time_point start, bool timing,
+                       KeyRecord* record)
     : machine_(machine), frameBoundary_(machine.keyboard()), ticked_(ticked), audio_(audio),
       midi_(midi), sounding_(sounding), timing_(start, timing),
       window_(windowSettings(options), timing_, std::move(warnings)),
-      ticks_(machine, ticked, audio, timing_),
+      ticks_(machine, ticked, audio, timing_, options.audioDevice, options.audioBufferFrames),
+      record_(record),
       events_([this](uint8_t code) { keyForShow(code); }, [this](HostKey key) { hostKey(key); }) {
     if (!ticks_.openingWarning().empty()) {
         window_.warn(ticks_.openingWarning());
@@ -57,6 +61,9 @@ ShowThread::~ShowThread() {
 
 void ShowThread::idleUntilTick() {
     const bool frameBegins = frameBoundary_.beginsFrame();
+    if (frameBegins && record_ != nullptr) {
+        record_->frameBegins();
+    }
     if (window_.checkLost()) {
         quitWanted_ = true;
     }
@@ -72,7 +79,7 @@ void ShowThread::idleUntilTick() {
         // Esc goes ahead of any keys still waiting, so the end comes at the
         // next frame however many were typed.
         setPaused(false);
-        machine_.keyboard().keyEventFirst(ESC_PRESSED);
+        giveShow(ESC_PRESSED, true);
         quitSent_ = true;
     }
     ticksSeen_ = ticked_.waitPast(ticksSeen_, paused_ ? PAUSED_LOOK : LONGEST_IDLE);
@@ -108,18 +115,31 @@ void ShowThread::presentAndPump(bool frameBegins) {
 void ShowThread::keyForShow(uint8_t code) {
     if (code == ESC_PRESSED) {
         setPaused(false);
-        if (!machine_.keyboard().keyEvent(code)) {
-            machine_.keyboard().keyEventFirst(code);
-        }
+        escGiven_ = true;
+        // A typed Esc that finds the keyboard full goes ahead of what waits.
+        giveShow(code, machine_.keyboard().pending() >= platform::KeyboardController::BUFFER_BYTES);
         return;
     }
-    machine_.keyboard().keyEvent(code);
+    giveShow(code);
+}
+
+void ShowThread::giveShow(uint8_t code, bool first) {
+    if (first) {
+        machine_.keyboard().keyEventFirst(code);
+    } else {
+        machine_.keyboard().keyEvent(code);
+    }
+    if (record_ != nullptr) {
+        record_->key(code);
+    }
 }
 
 void ShowThread::hostKey(HostKey key) {
     LiveWindow* window = window_.get();
     if (key == HostKey::Pause) {
         setPaused(!paused_);
+    } else if (key == HostKey::KeysHelp) {
+        std::fputs(app::windowKeysText().c_str(), stderr);
     } else if (key == HostKey::Mute) {
         setMuted(!muted_);
     } else if (key == HostKey::Screenshot && window != nullptr) {
@@ -127,6 +147,9 @@ void ShowThread::hostKey(HostKey key) {
         if (area.w > 0 && area.h > 0) {
             screenshots_.take(machine_.vga().memory(), machine_.vga().dac(), area.w, area.h,
                               window->look());
+            if (record_ != nullptr) {
+                record_->screenshot();
+            }
         }
     }
 }
@@ -150,6 +173,9 @@ void ShowThread::setPaused(bool paused) {
         audio_->setPaused(paused);
     }
     ticks_.setPaused(paused);
+    if (!paused) {
+        timing_.resumed();
+    }
     if (midi_ != nullptr && paused) {
         // After whatever the music wrote before, as the port got it.
         platform::InterruptsDisabled cli(machine_.interruptFlag());

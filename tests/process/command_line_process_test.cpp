@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -43,7 +44,21 @@ const struct {
     {"fontsheet", FONTSHEET_BINARY},
     {"contact_sheet", CONTACT_SHEET_BINARY},
     {"ocr_pages", OCR_PAGES_BINARY},
+    {"crt_picture", CRT_PICTURE_BINARY},
+    {"songmix", SONGMIX_BINARY},
 };
+
+// The lines of text longer than a terminal's 80 columns.
+std::vector<std::string> overlong(const std::string& text) {
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 80) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
 
 } // namespace
 
@@ -55,6 +70,7 @@ TEST(CommandLineProcess, HelpAndVersionGoToStandardOutputWithExitZero) {
             EXPECT_EQ(r.status, 0);
             EXPECT_TRUE(r.output.starts_with(std::string("Usage: ") + program.name)) << r.output;
             EXPECT_NE(r.output.find("--help, -h"), std::string::npos) << r.output;
+            EXPECT_EQ(overlong(r.output), std::vector<std::string>{});
             EXPECT_EQ(r.errors, "");
         }
         const ProgramRun v = run(program.path, "--version");
@@ -92,6 +108,8 @@ TEST(CommandLineProcess, ABadCommandLineIsOneLineOnStandardErrorAndExit64) {
         {CONTACT_SHEET_BINARY, "--columns 0 d o.png 1", "contact_sheet: --columns wants"},
         {OCR_PAGES_BINARY, "capture", "ocr_pages: wants CAPTURE_DIR and OUT_DIR"},
         {OCR_PAGES_BINARY, "--threshold 16 c o", "ocr_pages: --threshold wants"},
+        {CRT_PICTURE_BINARY, "", "crt_picture: wants CAPTURE_DIR, OUT.png and FRAME"},
+        {CRT_PICTURE_BINARY, "c o.png x", "crt_picture: bad frame number \"x\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
@@ -100,6 +118,22 @@ TEST(CommandLineProcess, ABadCommandLineIsOneLineOnStandardErrorAndExit64) {
         EXPECT_EQ(r.output, "");
         EXPECT_EQ(lines(r.errors), 1) << r.errors;
         EXPECT_TRUE(r.errors.starts_with(c.says)) << r.errors;
+        // Every program points at its own help the same way.
+        const std::string name(c.says, std::strchr(c.says, ':'));
+        EXPECT_TRUE(r.errors.ends_with(" (see " + name + " --help)\n")) << r.errors;
+    }
+}
+
+TEST(CommandLineProcess, ShowsHelpAndKeysHelpListTheKeysOfTheWindow) {
+    const auto help = run(SHOW_BINARY, "--help");
+    const auto keys = run(SHOW_BINARY, "--keys-help");
+    EXPECT_EQ(keys.status, 0);
+    EXPECT_EQ(overlong(keys.output), std::vector<std::string>{});
+    for (const char* key :
+         {"Esc ", "Alt+Enter ", "Pause, Ctrl+P ", "Ctrl+F5 ", "Ctrl+F6 ", "F1 "}) {
+        EXPECT_NE(help.output.find(std::string("  ") + key), std::string::npos) << key << " in\n"
+                                                                                << help.output;
+        EXPECT_NE(keys.output.find(std::string("  ") + key), std::string::npos) << keys.output;
     }
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The live host as a user meets it with no display at all.
+// The live host as a user meets it with no display at all, and with one
+// for a start-up that fails.
 #include "tests/support/child_process.h"
+#include "tests/support/live_stand_in.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +13,7 @@ using namespace std::chrono_literals;
 
 const Environment NO_DISPLAY{{"DISPLAY", std::nullopt},
                              {"WAYLAND_DISPLAY", std::nullopt},
-                             {"SDL_VIDEODRIVER", std::nullopt},
-                             {"ASAN_OPTIONS", "detect_leaks=0"}};
+                             {"SDL_VIDEODRIVER", std::nullopt}};
 
 } // namespace
 
@@ -45,4 +46,36 @@ TEST(LiveProcess, AStartThatFailsNeedsNoDisplayAndPrintsOnlyTheShowsLine) {
     EXPECT_EQ(child.output(), "Font file not found\nshow: no 8x8.fnt in " +
                                   std::filesystem::canonical(dir.path()).string() +
                                   " (--data DIR names the folder that holds it)\n");
+}
+
+// A desktop session has a display set, and with it the libraries the window
+// and the sound bring along (D-Bus among them): none of it may change the
+// show's own exit status, in the sanitizer build too.
+using LiveProcessWithADisplay = LiveStandInTest;
+
+TEST_F(LiveProcessWithADisplay, AStartThatFailsKeepsTheShowsOwnLineAndExitStatus) {
+    const struct {
+        const char* name;
+        bool font;
+        std::vector<std::string> arguments;
+        int status;
+        std::string line;
+    } cases[] = {
+        {"no font", false, {"--data", "."}, 2, "Font file not found\n"},
+        {"too little memory", true, {"--dos-memory", "128"}, 1, "Bad luck! Not enough memory.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.font) {
+            std::filesystem::copy_file(std::string(SOURCE_DIR) + "/tests/fixtures/small.fnt",
+                                       dir.path() / "8x8.fnt");
+        }
+        std::vector<std::string> argv{SHOW_BINARY};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        ChildProcess child(argv, {{"DISPLAY", xvfb_->display()}, {"WAYLAND_DISPLAY", std::nullopt}},
+                           (dir.path() / "output.txt").string());
+        EXPECT_EQ(child.wait(60s), std::optional<int>(c.status)) << child.output();
+        EXPECT_EQ(child.output().rfind(c.line, 0), 0u) << child.output();
+    }
 }

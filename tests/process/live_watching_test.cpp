@@ -33,10 +33,12 @@ constexpr int BAND_ROW = 160;
 class LiveWatching : public LiveStandInTest {
   protected:
     std::unique_ptr<ChildProcess> start(std::vector<std::string> args,
-                                        std::optional<std::string> renderer = std::nullopt) {
+                                        std::optional<std::string> renderer = std::nullopt,
+                                        std::optional<std::string> timing = std::nullopt) {
         args.insert(args.begin(), "--no-midi-device");
-        return LiveStandInTest::start(
-            args, {{"SDL_RENDER_DRIVER", renderer}, {"XDG_PICTURES_DIR", picturesDir_}});
+        return LiveStandInTest::start(args, {{"SDL_RENDER_DRIVER", renderer},
+                                             {"XDG_PICTURES_DIR", picturesDir_},
+                                             {"SHOW_TIMING", timing}});
     }
 
     // The stand-in's window once something red fills its top: with the CRT
@@ -256,6 +258,44 @@ TEST_F(LiveWatching, CtrlF7MutesWhileTheShowGoesOnAndTheTitleSaysSo) {
     ctrlWith(w, XK_F7);
     EXPECT_TRUE(titled(STAND_IN_TITLE));
     endWithEsc(w, *child);
+}
+
+TEST_F(LiveWatching, APauseIsNoFrameIntervalOfTheTimingReport) {
+    auto child = start({}, std::nullopt, "1");
+    const Window w = waitForWindow(*child);
+    ASSERT_NE(w, 0u) << child->output();
+    std::this_thread::sleep_for(300ms);
+    client_->pressAndRelease(w, XK_Pause);
+    std::this_thread::sleep_for(1500ms);
+    client_->pressAndRelease(w, XK_Pause);
+    std::this_thread::sleep_for(300ms);
+    endWithEsc(w, *child);
+    const std::string out = child->output();
+    const std::size_t at = out.find(" ms, longest ");
+    ASSERT_NE(at, std::string::npos) << out;
+    // Frames come every 33 ms; the 1.5 s the show stood still is no frame's.
+    EXPECT_LT(std::stod(out.substr(at + 13)), 1000.0) << out;
+}
+
+TEST_F(LiveWatching, CtrlPPausesWithoutAPauseKeyAndF1ListsTheKeys) {
+    auto child = start({});
+    const Window w = waitForWindow(*child);
+    ASSERT_NE(w, 0u) << child->output();
+    ctrlWith(w, XK_p);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until &&
+           client_->findWindow(std::string(STAND_IN_TITLE) + " (paused)") != w) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(client_->findWindow(std::string(STAND_IN_TITLE) + " (paused)"), w);
+    ctrlWith(w, XK_p);
+    client_->pressAndRelease(w, XK_F1);
+    std::this_thread::sleep_for(300ms);
+    endWithEsc(w, *child);
+    const std::string out = child->output();
+    EXPECT_NE(out.find("Keys in the window:\n"), std::string::npos) << out;
+    // Neither reached the show: only the Esc did.
+    EXPECT_NE(out.find("stand-in: 1 key events\n"), std::string::npos) << out;
 }
 
 TEST_F(LiveWatching, EscDuringAPauseEndsTheShowAtOnce) {

@@ -75,3 +75,27 @@ TEST(SoundFaults, ASoundFontThatCannotBeUsedIsOneLineAndExit64BeforeAnyWork) {
         }
     }
 }
+
+TEST(SoundFaults, ASoundFontWithoutTheMidiPartHeardIsOneRuleForBothHosts) {
+    // The FM chip needs no SoundFont: one given for it would go unused in
+    // silence, so both hosts refuse it the same way, before any work.
+    ShowFolder dir;
+    fs::create_directories(dir.path() / "out");
+    for (const bool capture : {true, false}) {
+        for (const char* sound : {"", "--sound=fm"}) {
+            SCOPED_TRACE(std::string(capture ? "captured " : "live ") + sound);
+            std::vector<std::string> args = {"--soundfont", "/nonexistent.sf2"};
+            if (*sound) {
+                args.push_back(sound);
+            }
+            if (capture) {
+                args.insert(args.end(), {"--capture", "out"});
+            }
+            auto show = dir.start(args);
+            EXPECT_EQ(show->wait(60s), std::optional<int>(app::EXIT_USAGE)) << show->output();
+            EXPECT_EQ(show->output(), "show: --soundfont FILE goes with --sound midi or both, "
+                                      "which play the MIDI part through it (see show --help)\n");
+            EXPECT_TRUE(fs::is_empty(dir.path() / "out")) << "nothing written";
+        }
+    }
+}

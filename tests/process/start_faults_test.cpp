@@ -32,6 +32,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The host's line after the show refused the font it was given.
+std::string refusedFont(const fs::path& font) {
+    return "show: the font read was " + fs::canonical(font).string() +
+           " (--data DIR names the folder that holds the show's own)\n";
+}
+
 const std::string NOTHING_WRITTEN =
     "show: the show ended before its first frame; nothing was written to out\n";
 
@@ -87,8 +93,25 @@ TEST(StartFaults, AFontOfFourGibibytesAndABitIsDamagedNotWrappedToASmallOne) {
     fs::create_directories(scratch.path() / "out");
     auto show = scratch.start({"--capture", "out", "--no-audio"});
     ASSERT_EQ(show->wait(30s), std::optional<int>(EXIT_NO_FONT)) << show->output();
-    EXPECT_EQ(show->output(), "Font file damaged\n" + NOTHING_WRITTEN);
+    EXPECT_EQ(show->output(), "Font file damaged\n" + NOTHING_WRITTEN + refusedFont(font));
     EXPECT_TRUE(fs::is_empty(scratch.path() / "out"));
+}
+
+TEST(StartFaults, AnotherProgramsFontInTheCurrentFolderIsNamedLiveAndInCapture) {
+    // 8x8.fnt is a common name for DOS bitmap fonts: 2,048 bytes of one.
+    for (const bool capture : {true, false}) {
+        SCOPED_TRACE(capture ? "capture" : "live");
+        ShowFolder scratch(false);
+        const fs::path font = scratch.path() / "8x8.fnt";
+        std::ofstream(font, std::ios::binary) << std::string(2048, '\x3c');
+        fs::create_directories(scratch.path() / "out");
+        auto show = scratch.start(capture ? std::vector<std::string>{"--capture", "out"}
+                                          : std::vector<std::string>{"--no-midi-device"});
+        ASSERT_EQ(show->wait(20s), std::optional<int>(EXIT_NO_FONT)) << show->output();
+        EXPECT_EQ(show->output(),
+                  "Font file damaged\n" + (capture ? NOTHING_WRITTEN : "") + refusedFont(font));
+        EXPECT_TRUE(fs::is_empty(scratch.path() / "out"));
+    }
 }
 
 TEST(StartFaults, ClosedStandardDescriptorsAreNeverTakenByTheCapturesFiles) {

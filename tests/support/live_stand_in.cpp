@@ -75,6 +75,8 @@ int standIn() {
     musicReset();
     setTextMode();
     std::printf("stand-in: %u key events\n", keyEvents);
+    // Told at once: with --loop the run after this one is under way.
+    std::fflush(stdout);
     return 0;
 }
 

@@ -72,9 +72,7 @@ class LiveStandInTest : public ::testing::Test {
                         {"SHOW_TIMING", std::nullopt},
                         {"HOME", dir_.path().string()},
                         {"XDG_CONFIG_HOME", (dir_.path() / "config").string()},
-                        {"XDG_PICTURES_DIR", std::nullopt},
-                        // Leaks in the X and GL libraries are not ours to report.
-                        {"ASAN_OPTIONS", "detect_leaks=0"}};
+                        {"XDG_PICTURES_DIR", std::nullopt}};
         for (const auto& [name, value] : environment) {
             all[name] = value;
         }

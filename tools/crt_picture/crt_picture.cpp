@@ -46,7 +46,7 @@ const cli::Option<Options> OPTIONS[] = {
 };
 
 const char* const USAGE = "Usage: crt_picture CAPTURE_DIR OUT.png FRAME [OPTION]...\n"
-                          "Writes a frame of a capture sharp (left) and with the CRT look "
+                          "Writes a frame of a capture sharp (left) and with the CRT look\n"
                           "(right) as one PNG.\n\n";
 
 struct UsageError : std::runtime_error {
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "crt_picture: %s\n", e.what());
+        std::fprintf(stderr, "crt_picture: %s (see crt_picture --help)\n", e.what());
         return 64;
     } catch (const host::files::OutputError& e) {
         std::fprintf(stderr, "crt_picture: %s\n", e.what());

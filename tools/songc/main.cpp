@@ -23,10 +23,10 @@ constexpr int EXIT_IO = 74;
 constexpr std::size_t MOST_DIAGNOSTICS = 40;
 
 const char* const USAGE =
-    "Usage: songc check SONG            check the song, print the report\n"
-    "       songc generate SONG DIR     write DIR/song_data.h and DIR/song_data.cpp\n"
-    "       songc verify SONG DIR       check, and that DIR's song data is SONG compiled\n"
-    "       songc binary SONG FILE      write the song data block, byte for byte, to FILE\n"
+    "Usage: songc check SONG          check the song, print the report\n"
+    "       songc generate SONG DIR   write DIR/song_data.h and DIR/song_data.cpp\n"
+    "       songc verify SONG DIR     check, and that DIR holds SONG's song data\n"
+    "       songc binary SONG FILE    write the song data block's bytes to FILE\n"
     "\n";
 
 struct Args {

@@ -33,6 +33,20 @@ class CerrSilenced {
 
 } // namespace
 
+bool midiPortNames(std::vector<std::string>& names, std::string& reason) {
+    CerrSilenced quiet;
+    try {
+        RtMidiOut out(RtMidi::LINUX_ALSA, "show");
+        for (unsigned i = 0; i < out.getPortCount(); ++i) {
+            names.push_back(out.getPortName(i));
+        }
+        return true;
+    } catch (const RtMidiError&) {
+        reason = "no ALSA sequencer";
+        return false;
+    }
+}
+
 std::unique_ptr<MidiOut> MidiOut::open(const std::string& name, const std::string& portName,
                                        std::string& reason) {
     CerrSilenced quiet;

@@ -41,6 +41,8 @@ class TickedAudio {
                 uint32_t sampleRateHz = sound::SAMPLE_RATE_HZ)
         : TickedAudio(machine, &fm, nullptr, ticked, sampleRateHz) {}
 
+    uint32_t rateHz() const { return rateHz_; }
+
     // Fills frames interleaved stereo frames, running the ticks they cross.
     void render(int16_t* out, uint32_t frames);
 

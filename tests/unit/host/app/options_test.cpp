@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "host/app/command_line.h"
 #include "host/app/options.h"
 
 #include <gtest/gtest.h>
@@ -57,9 +58,13 @@ TEST(CommandLine, SoundChoosesWhatIsHeardAndSoundfontTheMidiPartsFont) {
     for (const auto& [word, sound] : cases) {
         app::Options o;
         std::string error;
-        ASSERT_TRUE(parse({"--sound", word, "--soundfont=gm.sf2"}, o, error)) << error;
+        ASSERT_TRUE(parse({"--sound", word}, o, error)) << error;
         EXPECT_EQ(o.sound, sound);
-        EXPECT_EQ(o.soundfont, "gm.sf2");
+        // The FM chip alone takes no SoundFont (below, among the errors).
+        if (soundHasMidi(sound)) {
+            ASSERT_TRUE(parse({"--sound", word, "--soundfont=gm.sf2"}, o, error)) << error;
+            EXPECT_EQ(o.soundfont, "gm.sf2");
+        }
     }
 }
 
@@ -134,8 +139,23 @@ TEST(CommandLine, BadInputNamesWhatIsWrong) {
         {{"--soundfont="}, "--soundfont needs a value that is not empty"},
         {{"--sound", "midi", "--no-audio"}, "--no-audio leaves all sound out"},
         {{"--soundfont", "gm.sf2", "--no-audio"}, "--no-audio leaves all sound out"},
+        {{"--soundfont", "gm.sf2"}, "--soundfont FILE goes with --sound midi or both"},
+        {{"--capture", "d", "--soundfont=gm.sf2", "--sound=fm"}, "goes with --sound midi or both"},
         {{"--sound", "both", "--no-midi-device"}, "--no-midi-device leaves it out"},
         {{"--capture", "d", "--crt"}, "--video FILE, which is missing"},
+        {{"--capture", "d", "--record-keys", "k.txt"}, "--record-keys records a live run"},
+        {{"--record-keys="}, "--record-keys needs a value"},
+        {{"--loop", "--record-keys", "k.txt"}, "--record-keys records one run, and --loop"},
+        {{"--capture", "d", "--loop"}, "are for the live show, not --capture"},
+        {{"--capture", "d", "--aspect", "square"}, "are for the live show, not --capture"},
+        {{"--aspect", "16:9"}, "--aspect wants 4:3 or square, not \"16:9\""},
+        {{"--audio-buffer", "500"}, "--audio-buffer wants a power of two from 128 to 8192"},
+        {{"--audio-buffer", "64"}, "not \"64\""},
+        {{"--audio-buffer", "16384"}, "not \"16384\""},
+        {{"--capture", "d", "--audio-device", "x"}, "are for the live show, not --capture"},
+        {{"--sample-rate", "8000"}, "--sample-rate wants a whole number from 22050 to 96000"},
+        {{"--sample-rate", "192000"}, "not \"192000\""},
+        {{"--capture", "d", "--sample-rate", "44100"}, "are for the live show, not --capture"},
         {{"--crt", "--crt"}, "option --crt is given twice"},
         {{"--volume-fm", "-6"}, "--volume-fm wants a level in dB or percent, as -6dB or 50%"},
         {{"--volume-fm", "half"}, "not \"half\""},
@@ -213,4 +233,26 @@ TEST(CommandLine, AValueMayLookLikeAnOptionWhenItIsTheNextWord) {
     ASSERT_TRUE(parse({"--capture", "--png"}, o, error)) << error;
     EXPECT_EQ(o.captureDir, "--png");
     EXPECT_FALSE(o.png);
+}
+
+TEST(CommandLine, HelpLinesAreBrokenAtSpacesWithinEightyColumns) {
+    const std::string words = "one two three four five six seven eight nine ten eleven twelve "
+                              "thirteen fourteen fifteen";
+    const struct {
+        std::string left, text, lines;
+    } cases[] = {
+        {"  --a", "short", "  --a                  short\n"},
+        {"  --a N", words,
+         "  --a N                one two three four five six seven eight nine ten eleven\n"
+         "                       twelve thirteen fourteen fifteen\n"},
+        // A long left side pushes the first line's text on; the rest keep the column.
+        {"  --sound fm|midi|both", words,
+         "  --sound fm|midi|both  one two three four five six seven eight nine ten eleven\n"
+         "                       twelve thirteen fourteen fifteen\n"},
+        // A word longer than the room left is never cut.
+        {"  --b", std::string(70, 'x'), "  --b                  " + std::string(70, 'x') + "\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cli::helpLine(c.left, c.text), c.lines);
+    }
 }

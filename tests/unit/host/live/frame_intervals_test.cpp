@@ -37,6 +37,26 @@ TEST(FrameIntervals, SpreadOfIntervalsAgainstTheFrameInterval) {
     EXPECT_DOUBLE_EQ(s.withinShare, 0.97);
 }
 
+TEST(FrameIntervals, TheIntervalAcrossAPauseIsLeftOut) {
+    live::FrameIntervals log(100);
+    Clock::time_point t{};
+    for (int frame = 0; frame < 10; ++frame, t += std::chrono::milliseconds(33)) {
+        log.presented(t);
+    }
+    // 3.5 s standing still, then on; a second pause before any frame adds nothing.
+    t += std::chrono::milliseconds(3500);
+    log.resumed();
+    log.resumed();
+    for (int frame = 0; frame < 10; ++frame, t += std::chrono::milliseconds(33)) {
+        log.presented(t);
+    }
+    const live::FrameIntervals::Spread s = log.spread(33, 2);
+    EXPECT_EQ(log.presents(), 20u);
+    EXPECT_EQ(s.intervals, 18u);
+    EXPECT_DOUBLE_EQ(s.longestMs, 33);
+    EXPECT_DOUBLE_EQ(s.withinShare, 1);
+}
+
 TEST(FrameIntervals, KeepsNoMoreThanItsCapacityAndNeedsTwoPresents) {
     EXPECT_EQ(logOf({33, 33, 33, 33}, 3).presents(), 3u);
     EXPECT_EQ(logOf({33, 50}, 2).spread(33, 2).intervals, 1u);

@@ -216,3 +216,21 @@ TEST(KeyTranslator, CtrlF5TwiceWithCtrlsReleaseTakenForARepeat) {
     EXPECT_EQ(k.hostKeys,
               (std::vector<live::HostKey>{live::HostKey::Screenshot, live::HostKey::Screenshot}));
 }
+
+TEST(KeyTranslator, CtrlPPausesAsPauseDoesAndF1ListsTheKeysAndTheShowHearsNothingOfThem) {
+    Keys k;
+    k.down(SDL_SCANCODE_LCTRL);
+    k.down(SDL_SCANCODE_P);
+    k.up(SDL_SCANCODE_P);
+    k.up(SDL_SCANCODE_LCTRL);
+    k.down(SDL_SCANCODE_F1);
+    k.down(SDL_SCANCODE_F1, true);
+    k.up(SDL_SCANCODE_F1);
+    EXPECT_TRUE(k.sent.empty()) << k.sent.size() << " bytes";
+    EXPECT_EQ(k.hostKeys,
+              (std::vector<live::HostKey>{live::HostKey::Pause, live::HostKey::KeysHelp}));
+    // Without Ctrl, P is a key like any other.
+    k.down(SDL_SCANCODE_P);
+    k.up(SDL_SCANCODE_P);
+    EXPECT_EQ(k.sent, (Bytes{0x19, 0x99}));
+}

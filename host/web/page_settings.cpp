@@ -79,6 +79,11 @@ bool apply(const std::string& name, const std::string& value, PageSettings& sett
         return true;
     }
     if (name == "keys") {
+        // The script itself: a page has no files of the user's to name.
+        if (value.starts_with('@')) {
+            error = "keys wants the script in the address, not a file (" + value + ")";
+            return false;
+        }
         if (!app::parseKeyScript(value, settings.keys, error)) {
             error = "keys: " + error;
             return false;

@@ -39,7 +39,8 @@ TEST(PageSettings, ABadValueOrATwiceGivenNameIsOneLine) {
         {"?sound=loud", "sound wants fm, midi or both, not \"loud\""},
         {"?mode=slow", "mode wants live or fast, not \"slow\""},
         {"?crt=yes", "crt wants 1 or 0, not \"yes\""},
-        {"?keys=", "keys: --keys needs at least one FRAME:CODE item"},
+        {"?keys=", "keys: --keys needs at least one FRAME:KEY item"},
+        {"?keys=@keys.txt", "keys wants the script in the address, not a file (@keys.txt)"},
         {"?keys=12:1FF", "keys: bad key event \"12:1FF\""},
         {"?sound=fm&sound=midi", "sound is given twice"},
     };

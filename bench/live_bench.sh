@@ -5,9 +5,9 @@
 # the FM emulator alone took for the same seconds of audio in the same run;
 # start-up to the first frame; the audio buffering.
 #
-#   bench/live_bench.sh [--standin FRAMES] [--build DIR] [--screen WxH] [-- OPTIONS]
+#   bench/live_bench.sh [--stand-in FRAMES] [--build DIR] [--screen WxH] [-- OPTIONS]
 #
-# It runs the show from data/; --standin runs the live tests' stand-in
+# It runs the show from data/; --stand-in runs the live tests' stand-in
 # program for FRAMES frames instead. OPTIONS go to the program (for example
 # --scale 2 or --no-audio). The default screen, 1920x1080, gives the default
 # window of 4 x 320x240.
@@ -20,7 +20,7 @@ frames=0
 screen=1920x1080
 while [ $# -gt 0 ]; do
     case $1 in
-    --standin) what=standin; frames=$2; shift 2 ;;
+    --stand-in) what=stand-in; frames=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --screen) screen=$2; shift 2 ;;
     --) shift; break ;;
@@ -34,14 +34,14 @@ if [ $what = show ]; then
     program=$build/show
     cd "$root/data"
 else
-    program=$build/live_standin
+    program=$build/live_stand_in
 fi
 [ -x "$program" ] || { echo "live_bench.sh: build $program first" >&2; exit 69; }
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 echo "running $what under Xvfb ${screen}x24, SDL_AUDIODRIVER=dummy: $program $*" >&2
-SHOW_TIMING=1 SDL_AUDIODRIVER=dummy LIVE_STANDIN_FRAMES=$frames \
+SHOW_TIMING=1 SDL_AUDIODRIVER=dummy LIVE_STAND_IN_FRAMES=$frames \
     xvfb-run -a -s "-screen 0 ${screen}x24" "$program" "$@" 2>"$log" || {
     status=$?
     cat "$log" >&2

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-constexpr uint16_t SONG_DATA_BYTES = 6540;
-constexpr uint16_t SONG_EVENT_BYTES = 6468;
+constexpr uint16_t SONG_DATA_BYTES = 6650;
+constexpr uint16_t SONG_EVENT_BYTES = 6578;
 
 // The song data block, byte for byte as the player reads it.
 struct SongData {

@@ -6,12 +6,29 @@ namespace platform {
 KeyboardController::KeyboardController(PortBus& bus, const Pic& pic)
     : pic_(pic), data_(bus, DATA_PORT, 2, *this), status_(bus, STATUS_PORT, 1, *this) {}
 
-void KeyboardController::keyEvent(uint8_t scanCode) {
+bool KeyboardController::keyEvent(uint8_t scanCode) {
+    if (!pic_.irqMasked(1)) {
+        ++biosConsumed_;
+        return true;
+    }
+    if (queue_.size() >= BUFFER_BYTES) {
+        ++dropped_;
+        return false;
+    }
+    queue_.push_back(scanCode);
+    return true;
+}
+
+void KeyboardController::keyEventFirst(uint8_t scanCode) {
     if (!pic_.irqMasked(1)) {
         ++biosConsumed_;
         return;
     }
-    queue_.push_back(scanCode);
+    if (queue_.size() >= BUFFER_BYTES) {
+        queue_.pop_back();
+        ++dropped_;
+    }
+    queue_.push_front(scanCode);
 }
 
 uint8_t KeyboardController::readPort(uint16_t port) {

@@ -23,6 +23,7 @@
 // Without --synthetic the show is the real one (run where 8x8.fnt is);
 // with it, a stand-in of the show's length and about its load.
 #include "bench/capture/synthetic_show.h"
+#include "bench/capture/tick_samples.h"
 #include "host/capture/capture_host.h"
 #include "host/live/ticks/audio_output.h"
 #include "host/sound/fm_chip.h"
@@ -34,7 +35,6 @@
 #include "platform/virtual_ticks.h"
 #include "show/show.h"
 #include "tests/alloc/allocation_counter.h"
-#include "tests/support/tick_samples.h"
 
 #include <chrono>
 #include <cstdio>

@@ -5,10 +5,12 @@
 // for the program to judge. Adding an option is one entry in its table.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <set>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,9 +70,11 @@ Apply<Target> number(Number Target::*member, const char* name, Number lowest, Nu
 // Applies argv[1..] to target. Words that are no option go to positional.
 // False with a one-line reason in error for an unknown option, a repeated
 // one, a missing value, a value given to a switch, or a value refused.
+// given, when not null, gets the name of every option the command line gave.
 template <class Target>
 bool parse(std::span<const Option<Target>> table, int argc, const char* const* argv, Target& target,
-           std::vector<std::string>& positional, std::string& error) {
+           std::vector<std::string>& positional, std::string& error,
+           std::set<std::string>* given = nullptr) {
     std::set<const Option<Target>*> seen;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -117,8 +121,51 @@ bool parse(std::span<const Option<Target>> table, int argc, const char* const* a
         if (!option->apply(target, value, error)) {
             return false;
         }
+        if (given != nullptr) {
+            given->insert(option->name);
+        }
     }
     return true;
+}
+
+// The option of the table with this long name, or null.
+template <class Target>
+const Option<Target>* find(std::span<const Option<Target>> table, const std::string& name) {
+    for (const Option<Target>& option : table) {
+        if (name == option.name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+// Text broken at spaces into lines of at most width columns, every line but
+// the first indented by indent spaces (the first starts at column start).
+inline std::string wrapped(const std::string& text, std::size_t start, std::size_t indent,
+                           std::size_t width = 80) {
+    std::string out;
+    std::size_t column = start;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (!out.empty() && column + 1 + word.size() > width) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (!out.empty()) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+    }
+    return out;
+}
+
+// One line of a --help list (more when the text needs them): left, as
+// "  --opt VALUE", then the text from column 23 on, within 80 columns.
+inline std::string helpLine(std::string left, const std::string& text) {
+    constexpr std::size_t TEXT_COLUMN = 23;
+    left.resize(std::max<std::size_t>(left.size() + 2, TEXT_COLUMN), ' ');
+    return left + wrapped(text, left.size(), TEXT_COLUMN) + "\n";
 }
 
 // The table as --help lists it, one option a line.
@@ -132,8 +179,7 @@ template <class Target> std::string optionLines(std::span<const Option<Target>> 
         if (option.value) {
             left += std::string(" ") + option.value;
         }
-        left.resize(std::max<std::size_t>(left.size() + 2, 23), ' ');
-        lines += left + option.help + "\n";
+        lines += helpLine(left, option.help);
     }
     return lines;
 }

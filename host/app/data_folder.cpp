@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/app/data_folder.h"
 
+#include "host/app/outside_text.h"
+
 #include <system_error>
 
 namespace host::app {
@@ -82,4 +84,8 @@ std::string fontNotFoundHint(const DataFolder& data) {
     return line;
 }
 
+std::string fontRefusedHint(const DataFolder& data) {
+    return "show: the font read was " + oneLine(canonicalOr(data.folder / FONT_FILE).string()) +
+           " (--data DIR names the folder that holds the show's own)";
+}
 } // namespace host::app

@@ -33,4 +33,8 @@ std::filesystem::path runningExecutable();
 // The line for standard error when no folder held the font.
 std::string fontNotFoundHint(const DataFolder& data);
 
+// The line for standard error when the show refused the font it found
+// (another program's 8x8.fnt in the current folder, say): which file that
+// was and how to choose another.
+std::string fontRefusedHint(const DataFolder& data);
 } // namespace host::app

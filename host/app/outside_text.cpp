@@ -25,4 +25,9 @@ std::string oneLine(std::string_view text) {
     return out;
 }
 
+void tell(std::string_view line) {
+    const std::string text = oneLine(line) + "\n";
+    std::fputs(text.c_str(), stderr);
+}
+
 } // namespace host::app

@@ -33,25 +33,15 @@ struct Played {
     sound::TickSchedule schedule;        // where the last tick ended
 };
 
-// Hands the scripted keys to the keyboard controller, each before its frame polls.
-class KeyScript {
-  public:
-    explicit KeyScript(std::vector<app::ScriptedKey> keys) : keys_(std::move(keys)) {
-        std::stable_sort(keys_.begin(), keys_.end(),
-                         [](const auto& a, const auto& b) { return a.frame < b.frame; });
+// What the keyboard had no room for of a key script, told once the show has run.
+void tellDropped(const app::KeyScript& keys) {
+    if (keys.dropped() > 0) {
+        app::tell("show: --keys sends more keys at once than the keyboard holds (" +
+                  std::to_string(platform::KeyboardController::BUFFER_BYTES) +
+                  "): " + std::to_string(keys.dropped()) + " were dropped, the first at frame " +
+                  std::to_string(keys.firstDropped()));
     }
-    void frameBegins(uint32_t frame, platform::KeyboardController& keyboard) {
-        for (; next_ < keys_.size() && keys_[next_].frame <= frame; ++next_) {
-            if (keys_[next_].frame == frame) {
-                keyboard.keyEvent(keys_[next_].code);
-            }
-        }
-    }
-
-  private:
-    std::vector<app::ScriptedKey> keys_;
-    std::size_t next_ = 0;
-};
+}
 
 // Plays show on a fresh machine in virtual time, every frame, chip write and
 // MIDI message going to out through the sound chain.
@@ -62,7 +52,7 @@ void play(const app::Options& options, const app::ShowEntry& show, sound::SoundC
     summary.sampleRate = sound::SAMPLE_RATE_HZ;
     summary.frameTicks.reserve(RESERVED_FRAMES);
     played.frameTimes.reserve(RESERVED_FRAMES);
-    KeyScript keys(options.keys);
+    app::KeyScript keys(options.keys);
 
     app::StandInPc pc(options, !options.noMidiDevice);
     platform::Machine& machine = pc.machine();
@@ -93,12 +83,13 @@ void play(const app::Options& options, const app::ShowEntry& show, sound::SoundC
         out.frames.record(machine.vga().memory(), machine.vga().dac());
         summary.frameTicks.push_back(ticks.ticks());
         played.frameTimes.push_back(schedule.cycles());
-        keys.frameBegins(frame, machine.keyboard());
+        keys.frameBegins(frame, [&](uint8_t code) { return machine.keyboard().keyEvent(code); });
         progress.show(frame + 1, schedule.seconds());
     });
 
     resetShow();
     summary.exitCode = show();
+    tellDropped(keys);
     // A stop asked for before the first tick is still a stop.
     app::throwIfStopped();
     summary.ticks = ticks.ticks();
@@ -170,9 +161,8 @@ int capture(const app::Options& options, sound::SoundChain& chain, const app::Sh
         // The show failed at start-up (its own line said why): an older
         // capture in the folder is worth more than an empty one.
         progress.finish();
-        std::fprintf(stderr,
-                     "show: the show ended before its first frame; nothing was written to %s\n",
-                     app::oneLine(options.captureDir).c_str());
+        app::tell("show: the show ended before its first frame; nothing was written to " +
+                  options.captureDir);
         return played.summary.exitCode;
     }
     finishFiles(out, played, progress);
@@ -192,11 +182,11 @@ int runCapture(const app::Options& options, const app::ShowEntry& show) {
     std::unique_ptr<sound::SoundChain> chain =
         sound::SoundChain::open(options, sound::SAMPLE_RATE_HZ, error);
     if (!chain) {
-        std::fprintf(stderr, "show: %s\n", app::oneLine(error).c_str());
+        app::tell("show: " + error);
         return app::EXIT_USAGE;
     }
     if (!chain->warning().empty()) {
-        std::fprintf(stderr, "%s\n", chain->warning().c_str());
+        app::tell(chain->warning());
     }
     return runCapture(options, std::move(chain), show);
 }
@@ -206,15 +196,18 @@ int runCapture(const app::Options& options, std::unique_ptr<sound::SoundChain> c
     app::StopSignals signals;
     try {
         return capture(options, *chain, show);
+    } catch (const files::FolderInUse& e) {
+        app::tell(std::string("show: ") + e.what());
+        return app::EXIT_FOLDER_IN_USE;
     } catch (const files::OutputError& e) {
-        std::fprintf(stderr, "show: %s\n", app::oneLine(e.what()).c_str());
+        app::tell(std::string("show: ") + e.what());
         return app::EXIT_OUTPUT_FAILED;
     } catch (const app::StopSignalCaught& stop) {
-        std::fprintf(stderr, "show: stopped by %s; unfinished files were removed\n",
-                     app::StopSignals::name(stop.signal).c_str());
+        app::tell("show: stopped by " + app::StopSignals::name(stop.signal) +
+                  "; unfinished files were removed");
         return 128 + stop.signal;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "show: the capture failed: %s\n", app::oneLine(e.what()).c_str());
+        app::tell(std::string("show: the capture failed: ") + e.what());
         return app::EXIT_OUTPUT_FAILED;
     }
 }

@@ -18,7 +18,8 @@ namespace host::capture {
 // options.captureDir. Returns the show's exit code; EXIT_OUTPUT_FAILED when
 // a file could not be written (the message is on standard error and no
 // file of the run is left under its own name); 128 + the signal number when
-// a stop signal ended it; EXIT_USAGE for a --soundfont that cannot be used.
+// a stop signal ended it; EXIT_USAGE for a --soundfont that cannot be used;
+// EXIT_FOLDER_IN_USE when another capture is writing to the folder.
 int runCapture(const app::Options& options, const app::ShowEntry& show);
 // The same with the sound chain already opened for options, so a caller
 // that counts what a run allocates leaves the SoundFont's load out.

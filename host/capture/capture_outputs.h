@@ -62,9 +62,11 @@ struct CaptureOutputs {
     // The sound files --video carries, as --sound names them.
     std::vector<const files::AtomicFile*> heard(app::Sound sound);
 
-    std::optional<VideoEncoder> video;
     files::OutputFolder folder;
-    bool namesChecked; // the folder's capture names, checked once it is open
+    // The folder locked for this run, what dead runs left removed and its
+    // capture names checked, before anything else is made.
+    bool claimed;
+    std::optional<VideoEncoder> video;
     RawFrameFiles raw;
     std::optional<PngFrames> png;
     VgmWriter vgm;

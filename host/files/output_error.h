@@ -13,6 +13,17 @@ class OutputError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Another process is writing to the folder (OutputFolder::lock); holder()
+// is its process ID, or 0 when the system does not say.
+class FolderInUse : public OutputError {
+  public:
+    FolderInUse(const std::string& message, long holder) : OutputError(message), holder_(holder) {}
+    long holder() const { return holder_; }
+
+  private:
+    long holder_;
+};
+
 // "cannot <action> <path>: <the system's reason for errnoValue>"
 [[noreturn]] void throwFileError(const char* action, const std::string& path, int errnoValue);
 

@@ -38,6 +38,8 @@ bool EventPump::pump(LiveWindow& window, const platform::Vga& vga) {
                 break;
             case HostKey::Pause:
             case HostKey::Screenshot:
+            case HostKey::KeysHelp:
+            case HostKey::Mute:
                 hostKey_(host);
                 break;
             }

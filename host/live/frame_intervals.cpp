@@ -25,7 +25,13 @@ FrameIntervals::Spread FrameIntervals::spread(double goalMs, double toleranceMs)
     std::vector<double> ms;
     ms.reserve(times_.size() - 1);
     for (std::size_t i = 1; i < times_.size(); ++i) {
-        ms.push_back(std::chrono::duration<double, std::milli>(times_[i] - times_[i - 1]).count());
+        if (times_[i] != RESUMED && times_[i - 1] != RESUMED) {
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(times_[i] - times_[i - 1]).count());
+        }
+    }
+    if (ms.empty()) {
+        return s;
     }
     s.intervals = ms.size();
     s.withinShare =

@@ -22,7 +22,15 @@ class FrameIntervals {
             times_.push_back(when);
         }
     }
-    std::size_t presents() const { return times_.size(); }
+    // The show goes on after a pause: the interval to the next present is
+    // the pause's, no frame's, and is left out.
+    void resumed() {
+        if (times_.size() < times_.capacity() && !times_.empty() && times_.back() != RESUMED) {
+            times_.push_back(RESUMED);
+            ++resumes_;
+        }
+    }
+    std::size_t presents() const { return times_.size() - resumes_; }
 
     struct Spread {
         std::size_t intervals = 0;
@@ -36,7 +44,11 @@ class FrameIntervals {
     Spread spread(double goalMs, double toleranceMs) const;
 
   private:
+    // Stands in the log where the show resumed.
+    static constexpr Clock::time_point RESUMED = Clock::time_point::min();
+
     std::vector<Clock::time_point> times_;
+    std::size_t resumes_ = 0;
 };
 
 } // namespace host::live

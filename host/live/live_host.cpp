@@ -2,9 +2,12 @@
 #include "host/live/live_host.h"
 
 #include "host/app/exit_codes.h"
+#include "host/app/outside_text.h"
 #include "host/app/stop_signals.h"
+#include "host/files/output_error.h"
 #include "host/live/alsa_quiet.h"
 #include "host/live/guarded_sinks.h"
+#include "host/live/key_record.h"
 #include "host/live/midi/midi_out.h"
 #include "host/live/show_thread.h"
 #include "host/live/tick_delivery.h"
@@ -32,7 +35,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int playLive(const app::Options& options, const app::ShowEntry& show) {
+// One run of the show, as if the program had just started; endAsked tells
+// whether it was asked to end rather than ending by itself.
+int playLive(const app::Options& options, const app::ShowEntry& show, bool& endAsked) {
     const Clock::time_point start = Clock::now();
     const bool timing = timingWanted();
     quietAlsa();
@@ -53,18 +58,29 @@ int playLive(const app::Options& options, const app::ShowEntry& show) {
     // connection up, and it closes after the window.
     std::string soundError;
     auto loading = std::async(std::launch::async, [&] {
-        return sound::SoundChain::open(options, sound::SAMPLE_RATE_HZ, soundError);
+        return sound::SoundChain::open(options, options.sampleRateHz, soundError);
     });
     const std::unique_ptr<VideoSystem> display = VideoSystem::start();
     std::unique_ptr<sound::SoundChain> chain = loading.get();
     if (!chain) {
-        std::fprintf(stderr, "show: %s\n", soundError.c_str());
+        app::tell("show: " + soundError);
         return app::EXIT_USAGE;
     }
     if (!chain->warning().empty()) {
         warnings.push_back(chain->warning());
     }
     sound::MidiSynth* synth = chain->synth();
+
+    // A key record that cannot be made is told before the show starts.
+    std::optional<KeyRecord> record;
+    if (!options.recordKeys.empty()) {
+        try {
+            record.emplace(options.recordKeys);
+        } catch (const files::OutputError& e) {
+            std::fprintf(stderr, "show: %s\n", e.what());
+            return app::EXIT_OUTPUT_FAILED;
+        }
+    }
 
     std::unique_ptr<MidiOut> midi;
     if (!options.noMidiDevice) {
@@ -88,22 +104,34 @@ int playLive(const app::Options& options, const app::ShowEntry& show) {
     if (mpuPresent) {
         machine.mpu().setSink(&midiSink);
     }
-    sound::FmChip* fm = app::soundHasFm(chain->heard()) ? chain->fm() : nullptr;
-    if (fm != nullptr) {
+    const bool fmHeard = app::soundHasFm(chain->heard()) && chain->fm() != nullptr;
+    if (fmHeard) {
         machine.opl().setSink(&oplSink);
     }
     Doorbell ticked;
     std::optional<TickedAudio> audio;
     if (!options.noAudio) {
-        audio.emplace(machine, fm, synth, ticked);
+        // Each part at its level.
+        audio.emplace(machine, fmHeard ? chain->fmSound() : nullptr, chain->synthSound(), ticked,
+                      options.sampleRateHz);
         audio->measureChip(timing);
     }
 
     ShowThread host(machine, options, ticked, audio ? &*audio : nullptr, midi.get(),
-                    chain->sounding(), std::move(warnings), start, timing);
+                    chain->sounding(), std::move(warnings), start, timing,
+                    record ? &*record : nullptr);
     resetShow();
     const int code = show();
+    endAsked = host.endAsked();
     host.stopTicks();
+    if (record) {
+        try {
+            record->finish();
+        } catch (const files::OutputError& e) {
+            std::fprintf(stderr, "show: %s\n", e.what());
+            return app::EXIT_OUTPUT_FAILED;
+        }
+    }
     if (timing) {
         host.timing().print(audio ? &*audio : nullptr);
     }
@@ -119,7 +147,12 @@ int playLive(const app::Options& options, const app::ShowEntry& show) {
 } // namespace
 
 int runLive(const app::Options& options, const app::ShowEntry& show) {
-    const int code = playLive(options, show);
+    int code = 0;
+    bool endAsked = false;
+    // --loop: the show that ended by itself starts again, from its start-up on.
+    do {
+        code = playLive(options, show, endAsked);
+    } while (options.loop && code == EXIT_SHOW_DONE && !endAsked && !TickDelivery::abandonedAny());
     if (TickDelivery::abandonedAny()) {
         // The stalled sound card's thread may sit on buffered output that
         // exit() would flush into the stalled device, waiting for ever: the

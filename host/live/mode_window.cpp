@@ -2,6 +2,7 @@
 #include "host/live/mode_window.h"
 
 #include "host/app/exit_codes.h"
+#include "host/app/outside_text.h"
 #include "host/live/video/display_watch.h"
 
 #include <cstdio>
@@ -13,8 +14,10 @@ namespace {
 constexpr const char* DISPLAY_LOST = "show: the display was lost; the show ends";
 
 // The window and video system of a display that went away, never closed.
-LiveWindow* lostWindow = nullptr;
-VideoSystem* lostVideo = nullptr;
+// Never read: volatile keeps the stores, so that the leak check sees them
+// held on purpose rather than lost.
+LiveWindow* volatile lostWindow = nullptr;
+VideoSystem* volatile lostVideo = nullptr;
 
 } // namespace
 
@@ -30,10 +33,9 @@ bool ModeWindow::open() {
     if (!window_) {
         video_.reset();
         if (reason.empty()) {
-            std::fprintf(stderr, "show: no display to show the picture on "
-                                 "(set DISPLAY or WAYLAND_DISPLAY)\n");
+            app::tell("show: no display to show the picture on (set DISPLAY or WAYLAND_DISPLAY)");
         } else {
-            std::fprintf(stderr, "show: cannot open a window: %s\n", reason.c_str());
+            app::tell("show: cannot open a window: " + reason);
         }
         noDisplay_ = true;
         return false;
@@ -41,7 +43,7 @@ bool ModeWindow::open() {
     watchDisplay(window_->handle(), DISPLAY_LOST, app::EXIT_NO_DISPLAY);
     timing_.windowOpened();
     for (const std::string& warning : warnings_) {
-        std::fprintf(stderr, "%s\n", warning.c_str());
+        app::tell(warning);
     }
     warnings_.clear();
     return true;
@@ -50,13 +52,16 @@ bool ModeWindow::open() {
 bool ModeWindow::checkLost() {
     if (window_ && displayLost()) {
         displayGone();
+    } else if (window_ && !displayRefused().empty()) {
+        displayGone("show: " + displayRefused() + "; the show ends");
     }
     return noDisplay_;
 }
 
-void ModeWindow::displayGone() {
-    // The X server went away: nothing to show the picture on any more.
-    std::fprintf(stderr, "%s\n", DISPLAY_LOST);
+void ModeWindow::displayGone(const std::string& why) {
+    // The X server went away, or will not draw into the window any more:
+    // nothing to show the picture on.
+    app::tell(why.empty() ? DISPLAY_LOST : why);
     // Kept, not closed: closing them talks to the server, and SDL's second
     // connection to it would end the process at once.
     timing_.windowClosing(*window_);
@@ -76,7 +81,7 @@ void ModeWindow::close() {
 
 void ModeWindow::warn(const std::string& line) {
     if (window_) {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        app::tell(line);
     } else {
         warnings_.push_back(line);
     }

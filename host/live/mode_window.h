@@ -34,11 +34,13 @@ class ModeWindow {
     LiveWindow* get() const { return window_.get(); }
     bool noDisplay() const { return noDisplay_; }
 
-    // True once the display has gone: the window is given up, with its line
+    // True once the display has gone, or refused to draw into the window
+    // (another program destroyed it): the window is given up, with its line
     // on standard error. Asked before each use of the window.
     bool checkLost();
-    // The display went in the middle of a call (DisplayGone was thrown).
-    void displayGone();
+    // The display went in the middle of a call (DisplayGone was thrown), or
+    // why (a line of its own) it is given up.
+    void displayGone(const std::string& why = "");
 
     // Told at once while the window is up, else when it opens.
     void warn(const std::string& line);

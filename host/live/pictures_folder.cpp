@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/pictures_folder.h"
 
+#include "host/files/input_file.h"
+
 #include <cstdlib>
-#include <fstream>
 #include <pwd.h>
 #include <sstream>
 #include <unistd.h>
@@ -72,7 +73,7 @@ std::filesystem::path picturesFolder(const EnvLookup& env, const std::string& us
     return home / "Pictures";
 }
 
-std::filesystem::path picturesFolder() {
+std::filesystem::path picturesFolder(std::string& error) {
     auto env = [](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);
         if (value) {
@@ -92,11 +93,13 @@ std::filesystem::path picturesFolder() {
         config = std::filesystem::path(*home) / ".config";
     }
     std::string userDirs;
-    if (!config.empty()) {
-        std::ifstream in(config / "user-dirs.dirs");
-        std::ostringstream text;
-        text << in.rdbuf();
-        userDirs = text.str();
+    std::error_code missing;
+    const std::filesystem::path file = config / "user-dirs.dirs";
+    // Missing, it is simply not there to say; there but unreadable, it is
+    // told (a FIFO is never waited on, /dev/zero never read for ever).
+    if (!config.empty() && std::filesystem::exists(file, missing) &&
+        !files::readSmallFile(file, USER_DIRS_LIMIT, userDirs, error)) {
+        return {};
     }
     return picturesFolder(env, userDirs);
 }

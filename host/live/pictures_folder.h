@@ -4,6 +4,7 @@
 // ~/.config), else ~/Pictures.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,7 +18,12 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 // there is none); an empty path when not even a home folder is known.
 std::filesystem::path picturesFolder(const EnvLookup& env, const std::string& userDirs);
 
-// The same from the process's environment and files.
-std::filesystem::path picturesFolder();
+// user-dirs.dirs holds a few lines; anything larger is not one.
+constexpr std::size_t USER_DIRS_LIMIT = 64 * 1024;
+
+// The same from the process's environment and files; an empty path and
+// why when user-dirs.dirs is there but cannot be read (a FIFO, a device,
+// too large), or no home folder is known (error empty then).
+std::filesystem::path picturesFolder(std::string& error);
 
 } // namespace host::live

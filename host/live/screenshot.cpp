@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/screenshot.h"
 
+#include "host/app/outside_text.h"
 #include "host/files/atomic_file.h"
 #include "host/files/output_error.h"
 #include "host/files/output_folder.h"
@@ -112,27 +113,55 @@ bool writeScreenshot(const std::filesystem::path& folder, const std::string& sta
 
 void Screenshots::take(const uint8_t* memory, const std::array<uint8_t, 768>& dac, int width,
                        int height, Look look) {
-    std::vector<uint8_t> picture(memory, memory + picture::FRAME_BYTES);
-    const std::string stamp = timeStamp();
-    writers_.emplace_back([picture = std::move(picture), dac, width, height, look, stamp] {
-        const std::filesystem::path folder = picturesFolder();
-        ScreenshotFiles files;
-        std::string error;
-        if (folder.empty()) {
-            std::fprintf(stderr, "show: no screenshot: no home folder to keep it in\n");
-        } else if (writeScreenshot(folder, stamp, picture.data(), dac, width, height, look, files,
-                                   error)) {
-            std::fprintf(stderr, "show: screenshot %s and %s\n", files.frame.c_str(),
-                         files.shown.c_str());
-        } else {
-            std::fprintf(stderr, "show: no screenshot: %s\n", error.c_str());
+    {
+        std::lock_guard lock(mutex_);
+        if (shots_.size() >= MOST_WAITING) {
+            app::tell("show: no screenshot: the ones before it are still being written");
+            return;
         }
-    });
+        shots_.push_back(Shot{std::vector<uint8_t>(memory, memory + picture::FRAME_BYTES), dac,
+                              width, height, look, timeStamp()});
+    }
+    waiting_.notify_one();
+    if (!writer_.joinable()) {
+        writer_ = std::thread([this] { writeShots(); });
+    }
+}
+
+void Screenshots::writeShots() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        waiting_.wait(lock, [this] { return ending_ || !shots_.empty(); });
+        if (shots_.empty()) {
+            return; // ending, and nothing left to write
+        }
+        const Shot shot = std::move(shots_.front());
+        lock.unlock();
+        std::string error;
+        const std::filesystem::path folder = picturesFolder(error);
+        ScreenshotFiles files;
+        if (folder.empty()) {
+            app::tell("show: no screenshot: " +
+                      (error.empty() ? "no home folder to keep it in" : error));
+        } else if (writeScreenshot(folder, shot.stamp, shot.picture.data(), shot.dac, shot.width,
+                                   shot.height, shot.look, files, error)) {
+            app::tell("show: screenshot " + files.frame.string() + " and " + files.shown.string());
+        } else {
+            app::tell("show: no screenshot: " + error);
+        }
+        lock.lock();
+        shots_.pop_front(); // counted as waiting until written
+    }
 }
 
 Screenshots::~Screenshots() {
-    for (std::thread& writer : writers_) {
-        writer.join();
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    waiting_.notify_one();
+    if (writer_.joinable()) {
+        writer_.join();
     }
 }
 

@@ -11,8 +11,11 @@
 #include "host/live/video/presenter.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,17 +33,40 @@ bool writeScreenshot(const std::filesystem::path& folder, const std::string& sta
                      const uint8_t* memory, const std::array<uint8_t, 768>& dac, int width,
                      int height, Look look, ScreenshotFiles& files, std::string& error);
 
+// Takes the shots, and writes them one after another on one thread of its
+// own, so the show's frames keep their time and a thousand shots cost no
+// more than one.
 class Screenshots {
   public:
-    // Copies the picture at once; the files are written on a thread of their
-    // own, so the show's frames keep their time.
+    // At most this many wait to be written; one more is refused in a line.
+    static constexpr std::size_t MOST_WAITING = 8;
+
+    Screenshots() = default;
+    // Writes the shots still waiting, then ends the thread.
+    ~Screenshots();
+    Screenshots(const Screenshots&) = delete;
+    Screenshots& operator=(const Screenshots&) = delete;
+
+    // Copies the picture at once for the thread to write.
     void take(const uint8_t* memory, const std::array<uint8_t, 768>& dac, int width, int height,
               Look look);
-    // Waits for the files still being written.
-    ~Screenshots();
 
   private:
-    std::vector<std::thread> writers_;
+    struct Shot {
+        std::vector<uint8_t> picture;
+        std::array<uint8_t, 768> dac;
+        int width;
+        int height;
+        Look look;
+        std::string stamp;
+    };
+    void writeShots();
+
+    std::mutex mutex_;
+    std::condition_variable waiting_;
+    std::deque<Shot> shots_;
+    bool ending_ = false;
+    std::thread writer_; // started with the first shot
 };
 
 } // namespace host::live

@@ -2,6 +2,7 @@
 #include "host/live/show_thread.h"
 
 #include "host/app/stop_signals.h"
+#include "host/app/window_keys.h"
 #include "host/live/video/display_watch.h"
 #include "show/show.h"
 
@@ -27,19 +28,22 @@ constexpr auto LONGEST_HOLD = std::chrono::milliseconds(25);
 constexpr auto PAUSED_LOOK = std::chrono::milliseconds(16);
 
 WindowSettings windowSettings(const app::Options& options) {
-    return WindowSettings{SHOW_TITLE, options.scale, options.fullscreen,
-                          options.crt ? Look::Crt : Look::Sharp};
+    return WindowSettings{
+        SHOW_TITLE, options.scale, options.fullscreen, options.crt ? Look::Crt : Look::Sharp,
+        options.aspect == app::Aspect::Square ? picture::SQUARE_PIXELS : picture::FOUR_THREE};
 }
 
 } // namespace
 
 ShowThread::ShowThread(platform::Machine& machine, const app::Options& options, Doorbell& ticked,
                        TickedAudio* audio, MidiOut* midi, const sound::SoundingNotes& sounding,
-                       std::vector<std::string> warnings, Clock::time_point start, bool timing)
+                       std::vector<std::string> warnings, Clock::time_point start, bool timing,
+                       KeyRecord* record)
     : machine_(machine), frameBoundary_(machine.keyboard()), ticked_(ticked), audio_(audio),
       midi_(midi), sounding_(sounding), timing_(start, timing),
       window_(windowSettings(options), timing_, std::move(warnings)),
-      ticks_(machine, ticked, audio, timing_),
+      ticks_(machine, ticked, audio, timing_, options.audioDevice, options.audioBufferFrames),
+      record_(record),
       events_([this](uint8_t code) { keyForShow(code); }, [this](HostKey key) { hostKey(key); }) {
     if (!ticks_.openingWarning().empty()) {
         window_.warn(ticks_.openingWarning());
@@ -57,6 +61,9 @@ ShowThread::~ShowThread() {
 
 void ShowThread::idleUntilTick() {
     const bool frameBegins = frameBoundary_.beginsFrame();
+    if (frameBegins && record_ != nullptr) {
+        record_->frameBegins();
+    }
     if (window_.checkLost()) {
         quitWanted_ = true;
     }
@@ -68,9 +75,11 @@ void ShowThread::idleUntilTick() {
         quitWanted_ = true;
     }
     if (quitWanted_ && !quitSent_) {
-        // The show ends as if Esc were pressed: in order, exit code 0.
+        // The show ends as if Esc were pressed: in order, exit code 0. The
+        // Esc goes ahead of any keys still waiting, so the end comes at the
+        // next frame however many were typed.
         setPaused(false);
-        machine_.keyboard().keyEvent(ESC_PRESSED);
+        giveShow(ESC_PRESSED, true);
         quitSent_ = true;
     }
     ticksSeen_ = ticked_.waitPast(ticksSeen_, paused_ ? PAUSED_LOOK : LONGEST_IDLE);
@@ -100,24 +109,47 @@ void ShowThread::presentAndPump(bool frameBegins) {
     }
 }
 
-// Every key but the host's goes to the show, paused or not; Esc also ends a
-// pause, so that it ends the show at once.
+// Every key but the host's goes to the show, paused or not, in the order
+// typed; Esc also ends a pause, and is never the key a full keyboard drops:
+// it then goes ahead of those waiting, so it ends the show at once.
 void ShowThread::keyForShow(uint8_t code) {
     if (code == ESC_PRESSED) {
         setPaused(false);
+        escGiven_ = true;
+        // A typed Esc that finds the keyboard full goes ahead of what waits.
+        giveShow(code, machine_.keyboard().pending() >= platform::KeyboardController::BUFFER_BYTES);
+        return;
     }
-    machine_.keyboard().keyEvent(code);
+    giveShow(code);
+}
+
+void ShowThread::giveShow(uint8_t code, bool first) {
+    if (first) {
+        machine_.keyboard().keyEventFirst(code);
+    } else {
+        machine_.keyboard().keyEvent(code);
+    }
+    if (record_ != nullptr) {
+        record_->key(code);
+    }
 }
 
 void ShowThread::hostKey(HostKey key) {
     LiveWindow* window = window_.get();
     if (key == HostKey::Pause) {
         setPaused(!paused_);
+    } else if (key == HostKey::KeysHelp) {
+        std::fputs(app::windowKeysText().c_str(), stderr);
+    } else if (key == HostKey::Mute) {
+        setMuted(!muted_);
     } else if (key == HostKey::Screenshot && window != nullptr) {
         const picture::Rect area = window->shownArea();
         if (area.w > 0 && area.h > 0) {
             screenshots_.take(machine_.vga().memory(), machine_.vga().dac(), area.w, area.h,
                               window->look());
+            if (record_ != nullptr) {
+                record_->screenshot();
+            }
         }
     }
 }
@@ -141,13 +173,34 @@ void ShowThread::setPaused(bool paused) {
         audio_->setPaused(paused);
     }
     ticks_.setPaused(paused);
+    if (!paused) {
+        timing_.resumed();
+    }
     if (midi_ != nullptr && paused) {
         // After whatever the music wrote before, as the port got it.
         platform::InterruptsDisabled cli(machine_.interruptFlag());
         sounding_.silence(*midi_);
     }
+    showState();
+}
+
+// What the speakers play goes silent; the show, its ticks, the music and the
+// MIDI port go on, so unmuted it is heard where it has got to.
+void ShowThread::setMuted(bool muted) {
+    muted_ = muted;
+    if (audio_ != nullptr) {
+        audio_->setMuted(muted);
+    }
+    showState();
+}
+
+void ShowThread::showState() {
     if (LiveWindow* window = window_.get()) {
-        window->setTitle(paused ? (std::string(SHOW_TITLE) + " (paused)").c_str() : SHOW_TITLE);
+        const char* state = paused_ && muted_ ? " (paused, muted)"
+                            : paused_         ? " (paused)"
+                            : muted_          ? " (muted)"
+                                              : "";
+        window->setTitle((std::string(SHOW_TITLE) + state).c_str());
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "host/app/options.h"
 #include "host/live/event_pump.h"
+#include "host/live/key_record.h"
 #include "host/live/midi/midi_out.h"
 #include "host/live/mode_window.h"
 #include "host/live/screenshot.h"
@@ -36,7 +37,8 @@ class ShowThread : public platform::TickSource {
     // the port while paused; warnings: lines held until the window is up.
     ShowThread(platform::Machine& machine, const app::Options& options, Doorbell& ticked,
                TickedAudio* audio, MidiOut* midi, const sound::SoundingNotes& sounding,
-               std::vector<std::string> warnings, Clock::time_point start, bool timing);
+               std::vector<std::string> warnings, Clock::time_point start, bool timing,
+               KeyRecord* record = nullptr);
     ~ShowThread() override;
 
     void idleUntilTick() override;
@@ -46,11 +48,20 @@ class ShowThread : public platform::TickSource {
     // The show reached mode 13h with no display to show it on, or lost it.
     bool noDisplay() const { return window_.noDisplay(); }
     const TimingReport& timing() const { return timing_; }
+    // The viewer or the system asked the show to end (Esc, the window
+    // closed, a stop signal, the display lost), rather than it ending itself.
+    bool endAsked() const { return escGiven_ || quitWanted_; }
 
   private:
     void keyForShow(uint8_t code);
+    // Every scan code the show gets goes through here (first: ahead of the
+    // codes waiting), and into the key record.
+    void giveShow(uint8_t code, bool first = false);
     void hostKey(HostKey key);
     void setPaused(bool paused);
+    void setMuted(bool muted);
+    // The window's title says whether the show is paused or muted.
+    void showState();
     void holdForFrameDue() const;
     void presentAndPump(bool frameBegins);
     void modeSet(uint8_t mode);
@@ -67,12 +78,15 @@ class ShowThread : public platform::TickSource {
     ModeWindow window_;
     TickDelivery ticks_;
     Screenshots screenshots_;
+    KeyRecord* record_; // --record-keys, or null
     EventPump events_;
     uint32_t ticksSeen_ = 0;
     Clock::time_point frameDue_{};
     bool paused_ = false;
+    bool muted_ = false;
     bool quitWanted_ = false;
     bool quitSent_ = false;
+    bool escGiven_ = false;
 };
 
 } // namespace host::live

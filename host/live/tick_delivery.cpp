@@ -17,11 +17,11 @@ AudioOutput* abandonedAudio = nullptr;
 } // namespace
 
 TickDelivery::TickDelivery(platform::Machine& machine, Doorbell& ticked, TickedAudio* audio,
-                           TimingReport& timing)
+                           TimingReport& timing, const std::string& device, uint32_t frames)
     : machine_(machine), ticked_(ticked), timing_(timing), audioStall_(AUDIO_STALL_LIMIT) {
     if (audio != nullptr) {
         std::string reason;
-        audioOutput_ = AudioOutput::open(*audio, reason);
+        audioOutput_ = AudioOutput::open(*audio, device, frames, reason);
         if (!audioOutput_) {
             openingWarning_ = "show: no audio device (" + reason + "); the show plays silent";
             machine_.opl().setSink(nullptr);

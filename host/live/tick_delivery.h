@@ -25,7 +25,7 @@ class TickDelivery {
   public:
     // audio: the sound to play, or null for none.
     TickDelivery(platform::Machine& machine, Doorbell& ticked, TickedAudio* audio,
-                 TimingReport& timing);
+                 TimingReport& timing, const std::string& device = "", uint32_t frames = 0);
     ~TickDelivery() { stop(); }
     TickDelivery(const TickDelivery&) = delete;
     TickDelivery& operator=(const TickDelivery&) = delete;

@@ -103,7 +103,7 @@ void TimingReport::print(const TickedAudio* audio) const {
                      1000 * presentSeconds_ / presents_);
     }
     if (const auto& stats = audioStats_; stats && audio) {
-        const double audioSeconds = double(audio->framesRendered()) / sound::SAMPLE_RATE_HZ;
+        const double audioSeconds = double(audio->framesRendered()) / audio->rateHz();
         std::fprintf(stderr,
                      "show: timing: FM emulator %.2f s for %.2f s of audio: %.2f%% of one core\n",
                      audio->chipSeconds(), audioSeconds, 100 * audio->chipSeconds() / wall);
@@ -112,7 +112,7 @@ void TimingReport::print(const TickedAudio* audio) const {
                      "%llu frames left out over its budget\n",
                      audio->synthSeconds(), audioSeconds, 100 * audio->synthSeconds() / wall,
                      static_cast<unsigned long long>(audio->synthSkippedFrames()));
-        const double periodMs = 1000.0 * stats->callbackFrames / sound::SAMPLE_RATE_HZ;
+        const double periodMs = 1000.0 * stats->callbackFrames / audio->rateHz();
         std::fprintf(stderr,
                      "show: timing: audio on %s, %u frames a callback (%.1f ms), latency about "
                      "%.1f ms, %llu callbacks, longest %.2f ms (%.1f%% of its period), in "

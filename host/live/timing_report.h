@@ -32,6 +32,8 @@ class TimingReport {
     void windowOpened();
     // A frame reached the screen.
     void framePresented();
+    // The show goes on after a pause, which is no frame interval.
+    void resumed() { presentLog_.resumed(); }
     // Before each goes: its counts add up over every window of the run.
     void windowClosing(const LiveWindow& window);
     void audioClosed(const AudioOutput& output);

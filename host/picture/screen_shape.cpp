@@ -16,9 +16,16 @@ void convertPicture(const uint8_t* memory, const std::array<uint32_t, 256>& colo
     }
 }
 
-Rect letterbox(int outputWidth, int outputHeight) {
-    const int w = std::min(outputWidth, outputHeight * SHAPE_WIDTH / SHAPE_HEIGHT);
-    const int h = std::min(outputHeight, outputWidth * SHAPE_HEIGHT / SHAPE_WIDTH);
+Rect letterbox(int outputWidth, int outputHeight, Shape shape) {
+    if (shape == SQUARE_PIXELS) {
+        const int k = std::min(outputWidth / shape.w, outputHeight / shape.h);
+        if (k >= 1) {
+            return Rect{(outputWidth - k * shape.w) / 2, (outputHeight - k * shape.h) / 2,
+                        k * shape.w, k * shape.h};
+        }
+    }
+    const int w = std::min(outputWidth, outputHeight * shape.w / shape.h);
+    const int h = std::min(outputHeight, outputWidth * shape.h / shape.w);
     return Rect{(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
 }
 
@@ -27,8 +34,11 @@ Size sharpPrescale(const Rect& area) {
                 PICTURE_HEIGHT * std::max(1, area.h / PICTURE_HEIGHT)};
 }
 
-int defaultScale(int usableWidth, int usableHeight) {
-    return std::max(2, std::min(usableWidth / SHAPE_WIDTH, usableHeight / SHAPE_HEIGHT));
+int defaultScale(int usableWidth, int usableHeight, Shape shape) {
+    return std::max(2, std::min(usableWidth / shape.w, usableHeight / shape.h));
 }
 
+int fittingScale(int wanted, int usableWidth, int usableHeight, Shape shape) {
+    return std::max(1, std::min(wanted, std::min(usableWidth / shape.w, usableHeight / shape.h)));
+}
 } // namespace host::picture

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/sound/midi_synth.h"
 
+#include "host/app/stderr_silenced.h"
+#include "host/files/input_file.h"
 #include "host/sound/fm_tuning.h"
 #include "host/sound/soundfont_samples.h"
 
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -22,6 +25,7 @@ namespace {
 constexpr int TUNING_BANK = 0;
 constexpr int TUNING_PROGRAM = 0;
 constexpr int CHANNELS = 16;
+constexpr int CHANNEL_VOLUME = 7;
 constexpr uint8_t SYSTEM_RESET = 0xFF;
 
 // FluidSynth reports through a global log; its errors become our one line
@@ -45,43 +49,25 @@ void quietLog() {
     });
 }
 
-// Whether path can be opened for reading: the reason if not.
-bool readable(const std::string& path, std::string& reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    ::close(fd);
-    return true;
+// A SoundFont is a RIFF file, whose sizes are 32-bit: none is larger.
+constexpr uint64_t MOST_SOUNDFONT_BYTES = (uint64_t{4} << 30) + 8;
+
+// The name the synthesizer opens the SoundFont by: the very file checked,
+// through its descriptor, so nothing put at the name since is read; the
+// name itself where the system has no /proc.
+std::string nameToLoad(const files::InputFile& file, const std::string& path) {
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(file.fd());
+    return ::access(byDescriptor.c_str(), R_OK) == 0 ? byDescriptor : path;
 }
 
-// The SoundFont loaders' libraries write some complaints straight to the
-// terminal; while the synthesizer starts and loads, standard error goes
-// nowhere, and what went wrong is told in our one line.
-class StderrSilenced {
-  public:
-    StderrSilenced() : saved_(::dup(STDERR_FILENO)) {
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) {
-            ::dup2(null, STDERR_FILENO);
-        }
-        if (null >= 0) {
-            ::close(null);
-        }
+// The synthesizer's complaint, with the file as the user named it.
+std::string told(std::string complaint, const std::string& loaded, const std::string& path) {
+    for (std::size_t at = complaint.find(loaded); at != std::string::npos && loaded != path;
+         at = complaint.find(loaded, at + path.size())) {
+        complaint.replace(at, loaded.size(), path);
     }
-    ~StderrSilenced() {
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-        }
-    }
-    StderrSilenced(const StderrSilenced&) = delete;
-    StderrSilenced& operator=(const StderrSilenced&) = delete;
-
-  private:
-    int saved_;
-};
+    return complaint;
+}
 
 // The SoundFont is read through these. The synthesizer reads the file's
 // sample data whole, into memory it has just been given; of that data only
@@ -184,15 +170,24 @@ MidiSynth::MidiSynth() = default;
 std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_t rateHz,
                                            std::string& reason,
                                            std::span<const uint8_t> onlyPrograms) {
+    // Opened without blocking and only as a regular file: a FIFO there
+    // would hold the start for ever, a device would never end.
+    files::InputFile file;
     std::string why;
-    if (!readable(soundfont, why)) {
+    if (!file.open(soundfont, why)) {
         reason = "cannot read the soundfont " + soundfont + ": " + why;
         return nullptr;
     }
+    if (file.size() > MOST_SOUNDFONT_BYTES) {
+        reason = "cannot read the soundfont " + soundfont + ": it is larger than " +
+                 files::sizeText(MOST_SOUNDFONT_BYTES - 8) + ", the most a SoundFont holds";
+        return nullptr;
+    }
+    const std::string loaded = nameToLoad(file, soundfont);
     keepOneThreadParallel();
     std::lock_guard lock(logMutex);
     quietLog();
-    StderrSilenced quiet;
+    app::StderrSilenced quiet; // the SoundFont loaders' complaints: ours is the line
     lastError.clear();
     std::unique_ptr<MidiSynth> synth(new MidiSynth());
     synth->settings_ = new_fluid_settings();
@@ -220,7 +215,7 @@ std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_
         reason = "the synthesizer could not start" + (lastError.empty() ? "" : ": " + lastError);
         return nullptr;
     }
-    if (fluid_is_soundfont(soundfont.c_str()) == 0) {
+    if (fluid_is_soundfont(loaded.c_str()) == 0) {
         reason = "the synthesizer refused the soundfont " + soundfont + ": not a SoundFont file";
         return nullptr;
     }
@@ -229,22 +224,23 @@ std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_
         reason = "the synthesizer could not start";
         return nullptr;
     }
-    fluid_sfloader_set_callbacks(loader, openSoundfont, readSoundfont, seekSoundfont, tellSoundfont,
-                                 closeSoundfont);
+    fluid_sfloader_set_callbacks(loader, openSoundfont, readSoundfont, seekSoundfont,
+                                 tellSoundfont, closeSoundfont);
     fluid_synth_add_sfloader(synth->synth_, loader); // the synthesizer's now, tried first
     // Of the sample data, the programs' (all of it if the file's headers
     // cannot be read that far).
     const std::optional<SoundfontSamples> samples =
-        onlyPrograms.empty() ? std::nullopt : soundfontSamples(soundfont, onlyPrograms);
-    openingPath = &soundfont;
+        onlyPrograms.empty() ? std::nullopt : soundfontSamples(loaded, onlyPrograms);
+    openingPath = &loaded;
     openingSamples = &samples;
     lastError.clear();
-    const int font = fluid_synth_sfload(synth->synth_, soundfont.c_str(), 1);
+    const int font = fluid_synth_sfload(synth->synth_, loaded.c_str(), 1);
     openingPath = nullptr;
     openingSamples = nullptr;
     if (font == FLUID_FAILED) {
         reason = "the synthesizer refused the soundfont " + soundfont + ": " +
-                 (lastError.empty() ? std::string("it could not be loaded") : lastError);
+                 (lastError.empty() ? std::string("it could not be loaded")
+                                    : told(lastError, loaded, soundfont));
         return nullptr;
     }
     const std::array<double, 12> cents = heardTuningCents(rateHz);
@@ -253,7 +249,7 @@ std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_
         reason = "the synthesizer could not be tuned";
         return nullptr;
     }
-    synth->tune();
+    synth->prepareChannels();
     return synth;
 }
 
@@ -266,9 +262,10 @@ MidiSynth::~MidiSynth() {
     }
 }
 
-void MidiSynth::tune() {
+void MidiSynth::prepareChannels() {
     for (int channel = 0; channel < CHANNELS; ++channel) {
         fluid_synth_activate_tuning(synth_, channel, TUNING_BANK, TUNING_PROGRAM, 1);
+        fluid_synth_cc(synth_, channel, CHANNEL_VOLUME, CHANNEL_VOLUMES[channel]);
     }
 }
 
@@ -328,13 +325,9 @@ void MidiSynth::render(int16_t* out, uint32_t frames) {
     }
 }
 
-void MidiSynth::silence() {
-    fluid_synth_all_sounds_off(synth_, -1);
-}
-
 void MidiSynth::reset() {
     fluid_synth_system_reset(synth_);
-    tune();
+    prepareChannels();
 }
 
 } // namespace host::sound

@@ -3,6 +3,9 @@
 
 #include "music/song_data.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace host::sound {
 
 std::unique_ptr<SoundChain> SoundChain::open(const app::Options& options, uint32_t rateHz,
@@ -26,11 +29,22 @@ std::unique_ptr<SoundChain> SoundChain::open(const app::Options& options, uint32
             return nullptr;
         }
         if (!chain->synth_) {
+            // Installing the package helps only when its file is missing;
+            // one that is there but refused (too little memory) is not cured so.
+            std::error_code ignored;
+            const bool missing = !std::filesystem::exists(defaultSoundfont, ignored);
             chain->heard_ = app::Sound::Fm;
             chain->warning_ = "show: " + reason +
-                              "; the MIDI part stays unheard, the FM chip plays (install "
-                              "fluid-soundfont-gm or give --soundfont FILE)";
+                              "; the MIDI part stays unheard, the FM chip plays (" +
+                              (missing ? "install fluid-soundfont-gm or give --soundfont FILE"
+                                       : "give --soundfont FILE for another") +
+                              ")";
         }
+    }
+    chain->fmSound_ = std::make_unique<LevelledSource>(*chain->fm_, PartLevel(options.volumeFm));
+    if (chain->synth_) {
+        chain->synthSound_ =
+            std::make_unique<LevelledSource>(*chain->synth_, PartLevel(options.volumeMidi));
     }
     chain->routeSources(chain->fm_.get(), chain->synth_.get());
     return chain;

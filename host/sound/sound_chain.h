@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The sound of a run, for every host, as the command line asks for it
-// (--sound, --soundfont, --no-audio): the FM chip's emulator and the
+// (--sound, --soundfont, --no-audio, --volume-fm, --volume-midi): the FM
+// chip's emulator and the
 // built-in synthesizer, and the one path the PC's two music devices feed
 // them by. The MIDI interface's bytes are cut into whole messages here, once;
 // the notes a System Reset would leave hanging are ended before it (the one
@@ -19,6 +20,7 @@
 #include "host/sound/midi/midi_tee.h"
 #include "host/sound/midi/note_offs_on_reset.h"
 #include "host/sound/midi_synth.h"
+#include "host/sound/part_levels.h"
 
 #include <memory>
 #include <string>
@@ -45,6 +47,9 @@ class SoundChain {
     FmChip* fm() { return fm_.get(); }
     // The built-in synthesizer, when the MIDI part is heard.
     MidiSynth* synth() { return synth_.get(); }
+    // What is heard of each (or null): the source at its --volume level.
+    SoundSource* fmSound() { return fmSound_.get(); }
+    SoundSource* synthSound() { return synthSound_.get(); }
 
     // What the machine's OPL2 and MPU-401 write to.
     platform::OplSink& oplInput() { return opl_; }
@@ -81,6 +86,8 @@ class SoundChain {
     std::string warning_;
     std::unique_ptr<FmChip> fm_;
     std::unique_ptr<MidiSynth> synth_;
+    std::unique_ptr<LevelledSource> fmSound_;
+    std::unique_ptr<LevelledSource> synthSound_;
     OplFan opl_;
     MidiTee messages_; // the synthesizer's input, then the listener
     NoteOffsOnReset mend_;

@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Builds the .deb from a build tree, unpacks it into a scratch root as dpkg
-# would lay it out, and plays a capture with the unpacked program from an
-# unrelated folder, with no --data: it finds its font beside itself.
+# Builds the .deb from a build tree, checks its fields, files and lintian's
+# verdict, unpacks it into a scratch root as dpkg would lay it out, and plays
+# a capture with the unpacked program from an unrelated folder, with no
+# --data: it finds its font beside itself.
 #   tests/package/package_test.sh BUILD
 set -eu
 build=$(cd "$1" && pwd)
@@ -15,9 +16,15 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1
 deb=$(ls "$work"/out/*.deb)
 [ "$(echo "$deb" | wc -l)" -eq 1 ] || fail "expected one package, got: $deb"
 
-# What apt reads: the name, the section, the dependencies.
+# What apt reads: the name, the section, the description, the dependencies.
 [ "$(dpkg-deb -f "$deb" Package)" = folded-realm ] || fail "package name"
-[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section"
+[ "$(dpkg-deb -f "$deb" Section)" = video ] || fail "section"
+description=$(dpkg-deb -f "$deb" Description)
+case "$description" in
+    *";"*) fail "a list separator in the description: $description" ;;
+esac
+[ "$(echo "$description" | awk 'length > 80' | wc -l)" -eq 0 ] ||
+    fail "description lines over 80 columns: $description"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libsdl2-2.0-0 librtmidi6 libpng16-16 libadplug-2.3.3-0 libasound2; do
     echo "$depends" | grep -q "$library" || fail "Depends lacks $library: $depends"
@@ -34,6 +41,15 @@ for file in usr/bin/show usr/share/folded-realm/8x8.fnt usr/share/man/man6/show.
     usr/share/icons/hicolor/256x256/apps/folded-realm.png usr/share/doc/folded-realm/copyright; do
     [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
+# The program without its debugging information, the changelog a package has.
+readelf -S "$root/usr/bin/show" | grep -q '\.debug_info' && fail "/usr/bin/show is not stripped"
+gzip -dc "$root/usr/share/doc/folded-realm/changelog.gz" |
+    grep -q "^folded-realm ($(dpkg-deb -f "$deb" Version))" ||
+    fail "the changelog's first entry is not this version"
+# Debian's own checks: no error and no warning.
+command -v lintian >/dev/null || fail "lintian is not installed (make test installs it)"
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+    { grep -v '^running with root' "$work/lintian.log" >&2; fail "lintian found errors or warnings"; }
 cmp "$root/usr/share/folded-realm/8x8.fnt" "$(dirname "$0")/../../data/8x8.fnt" ||
     fail "the packaged font is not data/8x8.fnt"
 # The manual page renders without a warning.
@@ -41,6 +57,13 @@ warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/show.6.gz" 2>
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
 MANWIDTH=80 man -l "$root/usr/share/man/man6/show.6.gz" 2>/dev/null | grep -q "^NAME" ||
     fail "the manual page does not render"
+# Its ENVIRONMENT section names every variable the program reads.
+environment=$(MANWIDTH=80 man -l "$root/usr/share/man/man6/show.6.gz" 2>/dev/null |
+    sed -n '/^ENVIRONMENT/,/^[A-Z]/p')
+for variable in DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_AUDIODRIVER SDL_RENDER_DRIVER \
+    SHOW_TIMING XDG_PICTURES_DIR XDG_CONFIG_HOME PATH; do
+    echo "$environment" | grep -qw "$variable" || fail "the manual's ENVIRONMENT lacks $variable"
+done
 grep -q '^Exec=show$' "$root/usr/share/applications/folded-realm.desktop" ||
     fail "the desktop entry does not run show"
 

@@ -90,6 +90,12 @@ inline CaptureJson parseCaptureJson(const std::string& text) {
     return json;
 }
 
+// The capture.json of a capture folder.
+inline CaptureJson readCaptureJson(const std::filesystem::path& folder) {
+    const std::vector<uint8_t> text = readBytes(folder / "capture.json");
+    return parseCaptureJson(std::string(text.begin(), text.end()));
+}
+
 // opl.vgm: the header's fields and every YM3812 write with its sample.
 struct VgmWrite {
     uint64_t sample;

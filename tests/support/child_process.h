@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A program run as a child process with an environment of its own, its
-// standard output and error going to a file, waited for with a time limit.
+// standard output and error going to files, waited for with a time limit;
+// and runProgram, for a program run to its end.
 #pragma once
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -18,15 +20,19 @@
 #include <unistd.h>
 #include <vector>
 
+// Variables to set for a child; an empty optional removes the variable.
+using Environment = std::map<std::string, std::optional<std::string>>;
+
 class ChildProcess {
   public:
-    // environment: variables to set; an empty optional removes the variable.
     // prepare runs in the child just before the program starts (a working
-    // folder, a resource limit, another user).
-    ChildProcess(const std::vector<std::string>& argv,
-                 const std::map<std::string, std::optional<std::string>>& environment,
-                 const std::string& outputFile, const std::function<void()>& prepare = {})
-        : outputFile_(outputFile) {
+    // folder, a resource limit, another user). Standard output and error both
+    // go to outputFile, in the order written, unless errorFile names a file
+    // of their own for the errors.
+    ChildProcess(const std::vector<std::string>& argv, const Environment& environment,
+                 const std::string& outputFile, const std::function<void()>& prepare = {},
+                 const std::string& errorFile = "")
+        : outputFile_(outputFile), errorFile_(errorFile.empty() ? outputFile : errorFile) {
         pid_ = fork();
         if (pid_ == 0) {
             for (const auto& [name, value] : environment) {
@@ -38,7 +44,9 @@ class ChildProcess {
             }
             const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
-            dup2(out, 2);
+            dup2(errorFile.empty() ? out
+                                   : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                 2);
             if (prepare) {
                 prepare();
             }
@@ -80,14 +88,19 @@ class ChildProcess {
         return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
     }
 
-    std::string output() const {
-        std::ifstream in(outputFile_);
+    // What it wrote to standard output (and error, unless they were apart).
+    std::string output() const { return contents(outputFile_); }
+    // What it wrote to standard error.
+    std::string errors() const { return contents(errorFile_); }
+
+  private:
+    static std::string contents(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
 
-  private:
     bool poll() {
         if (!status_ && pid_ > 0) {
             int status = 0;
@@ -100,8 +113,39 @@ class ChildProcess {
 
     pid_t pid_ = -1;
     std::string outputFile_;
+    std::string errorFile_;
     std::optional<int> status_;
 };
+
+// A program run to its end: its exit code (-1 for a death by signal or no
+// end within the limit, when it is killed) and its two streams apart.
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+    std::string errors;
+};
+
+inline ProgramRun runProgram(const std::vector<std::string>& argv,
+                             const Environment& environment = {},
+                             std::chrono::milliseconds limit = std::chrono::minutes(5)) {
+    // The streams land in a fresh folder of their own.
+    std::string pattern = (std::filesystem::temp_directory_path() / "program-XXXXXX").string();
+    ProgramRun run;
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return run;
+    }
+    const std::filesystem::path files = pattern;
+    {
+        ChildProcess child(argv, environment, (files / "output").string(), {},
+                           (files / "errors").string());
+        run.status = child.wait(limit).value_or(-1);
+        run.output = child.output();
+        run.errors = child.errors();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(files, ignored);
+    return run;
+}
 
 // Where a program is on the PATH, or empty.
 inline std::string findProgram(const std::string& name) {

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The steps every stand-in for the show takes, as the show takes them: its
 // start-up around the timer and the keyboard interrupt, its shutdown, and
-// the chip writes it makes. A stand-in (the capture tests' in
-// stand_in_show.h, the live tests' live_standin.cpp, the capture benchmark's
-// synthetic show) sets up its own chips in between and draws its own frames.
+// the chip writes it makes. A stand-in (the capture host tests' in
+// capture_stand_in.h, the live host tests' program live_stand_in.cpp, the
+// capture benchmark's synthetic show) sets up its own chips in between and
+// draws its own frames.
 #pragma once
 
 #include "clock/frame_clock.h"

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A fresh folder that is the current directory for the test's lifetime.
+// A fresh folder that is the current directory for the test's lifetime, and
+// the names a folder holds.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -38,3 +40,13 @@ class TempDir {
     std::filesystem::path path_;
     std::filesystem::path previous_;
 };
+
+// The names of what folder holds, sorted.
+inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}

@@ -8,14 +8,13 @@
 #include "platform/pc.h"
 #include "raster/layer.h"
 #include "show/timer.h"
+#include "tests/support/shipped_font.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pc.h"
 #include "text/vector_font.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,12 +34,6 @@ class TextTest : public ::testing::Test {
     void useFont(const std::vector<uint8_t>& bytes) {
         dir.write("8x8.fnt", bytes);
         ASSERT_EQ(loadFont(font, "8x8.fnt"), 0);
-    }
-
-    // The font the show ships.
-    static std::vector<uint8_t> shippedFont() {
-        std::ifstream in(std::string(SOURCE_DIR) + "/data/8x8.fnt", std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
 
     // The timer running and key events held in the controller, as in the show.

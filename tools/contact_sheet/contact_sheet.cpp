@@ -6,6 +6,7 @@
 //   contact_sheet CAPTURE_DIR OUT.png [--columns N] FRAME...
 
 #include "host/app/command_line.h"
+#include "host/files/output_error.h"
 #include "host/picture/dac_colours.h"
 #include "host/picture/png_file.h"
 #include "tools/common/capture_record.h"
@@ -114,7 +115,7 @@ void writePng(const Sheet& sheet, const std::string& path) {
     image.rowBytes = static_cast<std::size_t>(sheet.width) * 3;
     std::string error;
     if (!host::picture::savePng(path, image, error)) {
-        throw std::runtime_error(error);
+        throw host::files::OutputError(error);
     }
 }
 
@@ -150,6 +151,9 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::fprintf(stderr, "contact_sheet: %s (see contact_sheet --help)\n", e.what());
         return 64;
+    } catch (const host::files::OutputError& e) {
+        std::fprintf(stderr, "contact_sheet: %s\n", e.what());
+        return 73; // the sheet could not be written
     } catch (const std::exception& e) {
         std::fprintf(stderr, "contact_sheet: %s\n", e.what());
         return 1;

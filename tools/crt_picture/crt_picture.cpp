@@ -7,6 +7,7 @@
 //   crt_picture CAPTURE_DIR OUT.png FRAME [--scale N] [--crop X,Y,W,H]
 
 #include "host/app/command_line.h"
+#include "host/files/output_error.h"
 #include "host/picture/crt_look.h"
 #include "host/picture/dac_colours.h"
 #include "host/picture/png_file.h"
@@ -45,7 +46,7 @@ const cli::Option<Options> OPTIONS[] = {
 };
 
 const char* const USAGE = "Usage: crt_picture CAPTURE_DIR OUT.png FRAME [OPTION]...\n"
-                          "Writes a frame of a capture sharp (left) and with the CRT look "
+                          "Writes a frame of a capture sharp (left) and with the CRT look\n"
                           "(right) as one PNG.\n\n";
 
 struct UsageError : std::runtime_error {
@@ -133,7 +134,7 @@ int run(int argc, char** argv) {
     image.pixels = sheet.data();
     image.rowBytes = std::size_t(sheetWidth) * sizeof(uint32_t);
     if (!savePng(positional[1], image, error)) {
-        throw std::runtime_error(error);
+        throw host::files::OutputError(error);
     }
     return 0;
 }
@@ -144,8 +145,11 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "crt_picture: %s\n", e.what());
+        std::fprintf(stderr, "crt_picture: %s (see crt_picture --help)\n", e.what());
         return 64;
+    } catch (const host::files::OutputError& e) {
+        std::fprintf(stderr, "crt_picture: %s\n", e.what());
+        return 73; // the picture could not be written
     } catch (const std::exception& e) {
         std::fprintf(stderr, "crt_picture: %s\n", e.what());
         return 1;

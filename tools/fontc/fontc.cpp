@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
     const char* sourceName = files[0].c_str();
     const char* fontName = files[1].c_str();
     std::string text;
-    if (!readFile(sourceName, text)) {
-        std::fprintf(stderr, "fontc: cannot read %s\n", sourceName);
+    if (!readFile(sourceName, SOURCE_TEXT_LIMIT, text, error)) {
+        std::fprintf(stderr, "fontc: %s\n", error.c_str());
         return 2;
     }
     FontSource font;
@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> bytes = packFont(font);
     if (check) {
         std::string existing;
-        if (!readFile(fontName, existing)) {
-            std::fprintf(stderr, "fontc: cannot read %s\n", fontName);
+        if (!readFile(fontName, COMPILED_FONT_LIMIT, existing, error)) {
+            std::fprintf(stderr, "fontc: %s\n", error.c_str());
             return 1;
         }
         if (existing.size() != bytes.size() ||

@@ -23,10 +23,10 @@ constexpr int EXIT_IO = 74;
 constexpr std::size_t MOST_DIAGNOSTICS = 40;
 
 const char* const USAGE =
-    "Usage: songc check SONG            check the song, print the report\n"
-    "       songc generate SONG DIR     write DIR/song_data.h and DIR/song_data.cpp\n"
-    "       songc verify SONG DIR       check, and that DIR's song data is SONG compiled\n"
-    "       songc binary SONG FILE      write the song data block, byte for byte, to FILE\n"
+    "Usage: songc check SONG          check the song, print the report\n"
+    "       songc generate SONG DIR   write DIR/song_data.h and DIR/song_data.cpp\n"
+    "       songc verify SONG DIR     check, and that DIR holds SONG's song data\n"
+    "       songc binary SONG FILE    write the song data block's bytes to FILE\n"
     "\n";
 
 struct Args {
@@ -75,8 +75,9 @@ void print(const std::string& file, const std::vector<songc::Diagnostic>& diagno
 // Parses, compiles and checks; prints what is wrong.
 bool build(const std::string& path, songc::CompiledSong& song, std::string& report) {
     std::string text;
-    if (!readFile(path, text)) {
-        std::cerr << "songc: cannot read " << path << '\n';
+    std::string error;
+    if (!readFile(path, SOURCE_TEXT_LIMIT, text, error)) {
+        std::cerr << "songc: " << error << '\n';
         return false;
     }
     std::vector<songc::Diagnostic> diagnostics;
@@ -156,8 +157,9 @@ int main(int argc, char** argv) {
     }
     std::string oldHeader;
     std::string oldSource;
-    if (!readFile(headerPath, oldHeader) || !readFile(sourcePath, oldSource) ||
-        oldHeader != header || oldSource != source) {
+    if (!readFile(headerPath, SOURCE_TEXT_LIMIT, oldHeader, error) ||
+        !readFile(sourcePath, SOURCE_TEXT_LIMIT, oldSource, error) || oldHeader != header ||
+        oldSource != source) {
         std::cerr << headerPath << ": the song data is not " << path
                   << " compiled; regenerate it: cmake --build build --target song_data\n";
         return EXIT_BROKEN_SONG;

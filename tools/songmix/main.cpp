@@ -4,14 +4,17 @@
 // README.md.
 #include "host/app/command_line.h"
 #include "host/capture/writers/wav_writer.h"
+#include "host/sound/midi_synth.h"
 #include "tools/common/read_file.h"
 #include "tools/songc/song_compiler.h"
 #include "tools/songc/song_rules.h"
 #include "tools/songc/song_source.h"
+#include "tools/songmix/midi_render.h"
 #include "tools/songmix/mix_report.h"
 #include "tools/songmix/scene_starts.h"
 #include "tools/songmix/song_render.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -27,10 +30,10 @@ constexpr int EXIT_USAGE = 64;
 constexpr int EXIT_IO = 74;
 
 const char* const USAGE =
-    "Usage: songmix [--strict] [--font FILE] [--wav DIR] SONG\n"
-    "Plays SONG through the show's player and FM emulator, the whole mix and each\n"
-    "track alone, plays the show for its scene starts, and prints the figures\n"
-    "against their goals.\n"
+    "Usage: songmix [--strict] [--font FILE] [--soundfont FILE] [--wav DIR] SONG\n"
+    "Plays SONG through the show's player, on the FM emulator and on the built-in\n"
+    "synthesizer, the whole mix and each track alone, plays the show for its scene\n"
+    "starts, and prints the figures against their goals.\n"
     "\n";
 
 struct Args {
@@ -38,6 +41,7 @@ struct Args {
     bool version = false;
     bool strict = false;
     std::string font;
+    std::string soundfont = host::sound::DEFAULT_SOUNDFONT;
     std::string wav;
 };
 
@@ -48,6 +52,9 @@ const cli::Option<Args> OPTIONS[] = {
     {"--font", nullptr, "FILE",
      "the show's font, to play the show (default data/8x8.fnt, else the source tree's)",
      cli::text(&Args::font, "--font")},
+    {"--soundfont", nullptr, "FILE",
+     "the SoundFont for the MIDI part, as show takes it (default: FluidR3_GM)",
+     cli::text(&Args::soundfont, "--soundfont")},
     {"--wav", nullptr, "DIR", "also write the mix as DIR/audio.wav, as a capture does",
      cli::text(&Args::wav, "--wav")},
     {"--help", "-h", nullptr, "print this help and exit", cli::flag(&Args::help)},
@@ -80,18 +87,18 @@ int main(int argc, char** argv) {
     const std::string songPath = words[0];
 
     std::string text;
-    if (!readFile(songPath, text)) {
-        std::cerr << "songmix: cannot read " << songPath << '\n';
+    if (!readFile(songPath, SOURCE_TEXT_LIMIT, text, error)) {
+        std::cerr << "songmix: " << error << '\n';
         return EXIT_IO;
     }
     std::string fontText;
-    const std::string fontPath = !args.font.empty()              ? args.font
-                                 : std::ifstream("data/8x8.fnt") ? "data/8x8.fnt"
-                                                                 : SONGMIX_SOURCE_DIR
-                                     "/data/8x8.fnt";
-    if (!readFile(fontPath, fontText)) {
-        std::cerr << "songmix: cannot read the font " << fontPath
-                  << " (the show is played to find its scene starts; see --font)\n";
+    const std::string fontPath = !args.font.empty() ? args.font
+                                 : std::filesystem::is_regular_file("data/8x8.fnt")
+                                     ? "data/8x8.fnt"
+                                     : SONGMIX_SOURCE_DIR "/data/8x8.fnt";
+    if (!readFile(fontPath, COMPILED_FONT_LIMIT, fontText, error)) {
+        std::cerr << "songmix: " << error
+                  << " (the show is played with this font to find its scene starts; see --font)\n";
         return EXIT_IO;
     }
 
@@ -133,7 +140,16 @@ int main(int argc, char** argv) {
             return EXIT_IO;
         }
     }
-    songmix::MixFigures figures = songmix::measureMix(render, masks, times);
+    songmix::MixFigures figures =
+        songmix::measureMix(render, masks, times, songmix::leadChannel(source));
+    std::cerr << "songmix: rendering the MIDI part and each track's alone\n";
+    songmix::MidiRender midi;
+    std::string reason;
+    if (!songmix::renderMidi(song.bytes, times.endTick, masks, args.soundfont, midi, reason)) {
+        std::cerr << "songmix: " << reason << '\n';
+        return EXIT_IO;
+    }
+    songmix::measureMidi(midi, render, figures);
     // The mix alone once more, past the end of the pass, for the loop.
     const uint64_t pass = songmix::passTicks(song.bytes);
     std::cerr << "songmix: rendering the join of two passes\n";
@@ -142,7 +158,7 @@ int main(int argc, char** argv) {
     std::cout << songPath
               << (rulesKept ? ": keeps every song rule\n" : ": BREAKS song rules (songc check)\n");
     std::cout << songmix::mixReport(figures, times);
-    if (args.strict && (!rulesKept || !songmix::meetsReachableGoals(figures))) {
+    if (args.strict && (!rulesKept || !songmix::meetsGoals(figures))) {
         return EXIT_GOALS_MISSED;
     }
     return EXIT_MEASURED;

@@ -8,6 +8,7 @@
 #include "music/song_format.h"
 #include "platform/machine.h"
 
+#include <functional>
 #include <memory>
 
 using namespace host;
@@ -125,6 +126,34 @@ uint64_t passTicks(const std::vector<uint8_t>& block) {
     return ticks;
 }
 
+void playSong(const std::vector<uint8_t>& block, uint64_t endTick, bool shutDown,
+              platform::OplSink* opl, platform::MidiSink* midi,
+              const std::function<void(uint64_t tick, uint64_t sample)>& before) {
+    platform::Machine machine;
+    platform::InstalledMachine installed(machine);
+    machine.opl().setSink(opl);
+    machine.mpu().setSink(midi);
+    forgetMusicState();
+    resetSequencerState(block.data(), static_cast<uint16_t>(block.size()));
+    resetInstrumentState(block.data());
+
+    // As the show starts: reset and instruments before the first tick.
+    musicReset();
+    loadInstruments();
+    for (uint64_t n = 1; n <= endTick; ++n) {
+        before(n, tickSample(n, RATE_HZ));
+        musicTick();
+    }
+    // The shutdown's reset lands in the last tick, and the sound stops there.
+    if (shutDown) {
+        musicReset();
+    }
+    before(endTick + 1, tickSample(endTick + 1, RATE_HZ));
+    machine.opl().setSink(nullptr);
+    machine.mpu().setSink(nullptr);
+    forgetMusicState();
+}
+
 SongRender renderSong(const std::vector<uint8_t>& block, uint64_t endTick,
                       const std::vector<uint16_t>& trackMasks, bool shutDown) {
     SongRender render;
@@ -135,34 +164,12 @@ SongRender renderSong(const std::vector<uint8_t>& block, uint64_t endTick,
         chips.push_back(std::make_unique<HeardChip>(mask));
     }
     Fanout fanout(chips, render.keyOns);
-
-    platform::Machine machine;
-    platform::InstalledMachine installed(machine);
-    machine.opl().setSink(&fanout);
-    forgetMusicState();
-    resetSequencerState(block.data(), static_cast<uint16_t>(block.size()));
-    resetInstrumentState(block.data());
-
-    // As the show starts: reset and instruments before the first tick.
-    musicReset();
-    loadInstruments();
-    for (uint64_t n = 1; n <= endTick; ++n) {
+    playSong(block, endTick, shutDown, &fanout, nullptr, [&](uint64_t tick, uint64_t sample) {
         for (auto& chip : chips) {
-            chip->renderTo(tickSample(n, RATE_HZ));
+            chip->renderTo(sample);
         }
-        fanout.tick = n;
-        musicTick();
-    }
-    // The shutdown's reset lands in the last tick, and the sound stops there.
-    if (shutDown) {
-        musicReset();
-    }
-    for (auto& chip : chips) {
-        chip->renderTo(tickSample(endTick + 1, RATE_HZ));
-    }
-    machine.opl().setSink(nullptr);
-    forgetMusicState();
-
+        fanout.tick = tick;
+    });
     render.mix = std::move(chips[0]->samples);
     for (std::size_t i = 1; i < chips.size(); ++i) {
         render.tracks.push_back(std::move(chips[i]->samples));

@@ -7,8 +7,12 @@
 
 #include "host/sound/sound_source.h"
 #include "host/sound/tick_schedule.h"
+#include "platform/mpu401.h"
+#include "platform/opl2.h"
 #include "show/show.h"
+
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 using namespace host;
@@ -51,6 +55,15 @@ std::vector<uint16_t> trackChannelMasks(const std::vector<uint8_t>& block);
 // extra render that hears only those channels.
 SongRender renderSong(const std::vector<uint8_t>& block, uint64_t endTick,
                       const std::vector<uint16_t>& trackMasks, bool shutDown = true);
+
+// Runs the show's player on block as the show does (reset and instruments,
+// ticks 1 to endTick, and with shutDown the shutdown's reset in the last),
+// its chip writes and MIDI bytes to opl and midi (either may be null).
+// before(tick, sample) comes ahead of each tick, with the tick's first sample,
+// and once more at the end with the first sample of tick endTick + 1.
+void playSong(const std::vector<uint8_t>& block, uint64_t endTick, bool shutDown,
+              platform::OplSink* opl, platform::MidiSink* midi,
+              const std::function<void(uint64_t tick, uint64_t sample)>& before);
 
 // Ticks one pass of track 0 lasts: its delays from the first event to the loop.
 uint64_t passTicks(const std::vector<uint8_t>& block);

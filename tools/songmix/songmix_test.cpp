@@ -3,11 +3,14 @@
 // known in advance.
 #include "host/app/options.h"
 #include "host/capture/capture_host.h"
+#include "host/sound/midi_synth.h"
 #include "show/show.h"
 #include "tests/support/temp_dir.h"
 #include "tools/songc/song_compiler.h"
 #include "tools/songc/song_source.h"
+#include "tools/songmix/lead_on_top.h"
 #include "tools/songmix/loudness.h"
+#include "tools/songmix/midi_render.h"
 #include "tools/songmix/mix_report.h"
 #include "tools/songmix/song_render.h"
 
@@ -100,7 +103,7 @@ TEST(SongmixFixture, TracksAloneShareByTheirLevelsAndTheDownbeatIsFound) {
     const SongRender render = renderSong(block, times.endTick, masks);
     ASSERT_EQ(render.tracks.size(), 4u);
     EXPECT_EQ(render.mix.size(), 2 * tickSample(times.endTick + 1, RATE_HZ));
-    const MixFigures f = measureMix(render, masks, times);
+    const MixFigures f = measureMix(render, masks, times, 6);
 
     // A4 from tick 1 to the cut at tick 300; the softer E5 (4.5 dB down)
     // and the bass A2 from tick 161. The K-weighting lifts E5 by about
@@ -139,7 +142,7 @@ TEST(SongmixFixture, TracksAloneShareByTheirLevelsAndTheDownbeatIsFound) {
     EXPECT_NEAR(loop.loopEndLufs - loop.loopStartLufs, 0.0, 0.2);
 }
 
-TEST(SongmixGoals, StrictLetsPassOnlyWhatTheFixedInstrumentsCannotReach) {
+TEST(SongmixGoals, StrictHoldsEveryGoalButTheTwoRetired) {
     MixFigures good;
     good.mix.integratedLufs = -15.0;
     good.mix.truePeakDbtp = -2.0;
@@ -148,52 +151,132 @@ TEST(SongmixGoals, StrictLetsPassOnlyWhatTheFixedInstrumentsCannotReach) {
     good.attackBurstDb = 20.0;
     good.lastKeyOnBeforeEndS = 2.0;
     good.lastSecondDropDb = 15.0;
+    good.scenes.resize(3);
+    good.scenes[1].voicing.leadStrokes = 40;
+    good.loudnessRiseLu = 2.0;
+    good.midiMeasured = true;
+    good.midiLufs = -15.5;
+    good.midiTrackShare = {0.32, 0.18, 0.18, 0.32};
+    good.bothLufs = -14.5;
     ASSERT_TRUE(meetsGoals(good));
+    ASSERT_TRUE(meetsRetiredGoals(good));
     struct Case {
         const char* what;
         void (*spoil)(MixFigures&);
-        bool reachable; // still passes --strict
+        bool goals;   // passes --strict
+        bool retired; // meets the retired goals
     };
     const Case cases[] = {
-        {"too quiet", [](MixFigures& f) { f.mix.integratedLufs = -18.5; }, true},
-        {"a burst", [](MixFigures& f) { f.attackBurstDb = 38.0; }, true},
-        {"too loud", [](MixFigures& f) { f.mix.integratedLufs = -12.0; }, false},
-        {"a peak", [](MixFigures& f) { f.mix.truePeakDbtp = -0.5; }, false},
-        {"flat", [](MixFigures& f) { f.mix.rangeLu = 5.0; }, false},
+        {"too quiet",
+         [](MixFigures& f) {
+             f.mix.integratedLufs = -18.5;
+             f.midiLufs = -18.5;
+         },
+         true, false},
+        {"a burst", [](MixFigures& f) { f.attackBurstDb = 38.0; }, true, false},
+        {"too loud",
+         [](MixFigures& f) {
+             f.mix.integratedLufs = -12.0;
+             f.midiLufs = -12.0;
+             f.bothLufs = -11.0;
+         },
+         false, true},
+        {"a peak", [](MixFigures& f) { f.mix.truePeakDbtp = -0.5; }, false, true},
+        {"flat", [](MixFigures& f) { f.mix.rangeLu = 5.0; }, false, true},
         {"a loud bass",
          [](MixFigures& f) {
              f.trackShare = {0.25, 0.15, 0.15, 0.45};
          },
-         false},
+         false, true},
         {"a quiet tune",
          [](MixFigures& f) {
              f.trackShare = {0.20, 0.20, 0.25, 0.35};
          },
-         false},
-        {"chopped", [](MixFigures& f) { f.lastKeyOnBeforeEndS = 0.1; }, false},
+         false, true},
+        {"chopped", [](MixFigures& f) { f.lastKeyOnBeforeEndS = 0.1; }, false, true},
+        {"a keys note over the lead", [](MixFigures& f) { f.scenes[2].voicing.keysAbove = 1; },
+         false, true},
+        {"keys on the lead's note", [](MixFigures& f) { f.scenes[1].voicing.keysUnison = 1; },
+         false, true},
+        {"the bass on the lead", [](MixFigures& f) { f.scenes[1].voicing.bassAtOrAbove = 1; },
+         false, true},
+        {"a blip", [](MixFigures& f) { f.scenes[0].voicing.loneStrokes = 1; }, false, true},
+        {"no rise to the end", [](MixFigures& f) { f.loudnessRiseLu = 1.4; }, false, true},
+        {"a MIDI track off its share",
+         [](MixFigures& f) {
+             f.midiTrackShare = {0.34, 0.18, 0.18, 0.30};
+         },
+         false, true},
+        {"a quiet MIDI part", [](MixFigures& f) { f.midiLufs = -16.1; }, false, true},
+        {"a loud MIDI part",
+         [](MixFigures& f) {
+             f.midiLufs = -13.9;
+             f.bothLufs = -13.0;
+         },
+         false, true},
+        {"the parts taking from each other", [](MixFigures& f) { f.bothLufs = -15.6; }, false,
+         true},
     };
     for (const Case& c : cases) {
         MixFigures f = good;
         c.spoil(f);
-        EXPECT_FALSE(meetsGoals(f)) << c.what;
-        EXPECT_EQ(meetsReachableGoals(f), c.reachable) << c.what;
+        EXPECT_EQ(meetsGoals(f), c.goals) << c.what;
+        EXPECT_EQ(meetsRetiredGoals(f), c.retired) << c.what;
     }
 }
 
-TEST(SongmixCapture, TheMeasuredMixIsTheCapturesAudioSampleForSample) {
+TEST(SongmixLeadOnTop, CountsWhatSoundsAgainstEachStrokeOfTheLead) {
+    // Lead on channel 6, its echo on 7, keys on 2 and 5, bass on 3.
+    const Voices voices{6, 1u << 6 | 1u << 7, 1u << 2 | 1u << 5, 1u << 3};
+    const std::vector<KeyOn> keyOns = {
+        {100, 2, 57}, {100, 5, 62}, {100, 3, 45}, // keys A3 D4, bass A2
+        {100, 6, 65},                             // lead F4: all below it
+        {110, 6, 62},                             // D4: keys2's D4 still sounds, a unison
+        {120, 5, 67}, {120, 6, 64},               // keys2 G4, struck with the lead's E4: above
+        {130, 3, 64}, {130, 6, 69},               // bass E4 under A4; keys below
+        {140, 6, 64},                             // E4: the bass's E4 on it, keys2 above
+        {200, 7, 50},                             // the echo alone: a blip
+        {300, 6, 69},                             // the lead alone, far from the rest
+    };
+    const LeadOnTop all = leadOnTop(keyOns, voices, 0, 400);
+    EXPECT_EQ(all.leadStrokes, 6u);
+    EXPECT_EQ(all.keysUnison, 1u);
+    EXPECT_EQ(all.keysAbove, 2u);
+    EXPECT_EQ(all.bassAtOrAbove, 1u);
+    EXPECT_EQ(all.loneStrokes, 2u);
+    // Struck for 10 ticks at 100-149 and at 300-309: 60 of 400 ticks heard.
+    EXPECT_DOUBLE_EQ(all.leadSilentShare, 340.0 / 400);
+
+    // A range counts only its own strokes, but hears the notes struck before it
+    // and the neighbours of its strokes beyond it.
+    const LeadOnTop later = leadOnTop(keyOns, voices, 140, 250);
+    EXPECT_EQ(later.leadStrokes, 1u);
+    EXPECT_EQ(later.keysAbove, 1u);
+    EXPECT_EQ(later.bassAtOrAbove, 1u);
+    EXPECT_EQ(later.loneStrokes, 1u); // the echo's; the lead's at 140 follows one at 130
+    EXPECT_DOUBLE_EQ(later.leadSilentShare, 100.0 / 110);
+}
+
+TEST(SongmixCapture, TheMeasuredPartsAreTheCapturesAudioAndMidiWavSampleForSample) {
     // The tool must hear what a capture of the show hears: the same player,
-    // emulator, schedule and shutdown, sample for sample.
+    // emulator, synthesizer, schedule and shutdown, sample for sample.
     TempDir dir;
     host::app::Options options;
     options.captureDir = dir.path().string();
     options.dataDir = std::string(SOURCE_DIR) + "/data";
+    options.sound = host::app::Sound::Both;
     ASSERT_EQ(host::capture::runCapture(options, showMain), 0);
-    std::ifstream wav(dir.path() / "audio.wav", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(wav)),
-                            std::istreambuf_iterator<char>());
-    ASSERT_GT(bytes.size(), 44u);
-    std::vector<int16_t> captured((bytes.size() - 44) / 2);
-    std::memcpy(captured.data(), bytes.data() + 44, 2 * captured.size());
+    const auto captured = [&](const char* name) {
+        std::ifstream wav(dir.path() / name, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(wav)),
+                                std::istreambuf_iterator<char>());
+        std::vector<int16_t> samples(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
+        std::memcpy(samples.data(), bytes.data() + 44, 2 * samples.size());
+        return samples;
+    };
+    const std::vector<int16_t> fm = captured("audio.wav");
+    const std::vector<int16_t> midi = captured("midi.wav");
+    ASSERT_FALSE(fm.empty());
 
     std::ifstream song(std::string(SOURCE_DIR) + "/music/song.txt");
     std::ostringstream text;
@@ -211,6 +294,12 @@ TEST(SongmixCapture, TheMeasuredMixIsTheCapturesAudioSampleForSample) {
     ASSERT_TRUE(showTimes(font, times, error)) << error;
     EXPECT_EQ(times.sceneStarts.size(), 6u);
     const SongRender render = renderSong(compiled.bytes, times.endTick, {});
-    ASSERT_EQ(render.mix.size(), captured.size());
-    EXPECT_TRUE(render.mix == captured);
+    ASSERT_EQ(render.mix.size(), fm.size());
+    EXPECT_TRUE(render.mix == fm);
+    MidiRender part;
+    ASSERT_TRUE(
+        renderMidi(compiled.bytes, times.endTick, {}, host::sound::DEFAULT_SOUNDFONT, part, error))
+        << error;
+    ASSERT_EQ(part.mix.size(), midi.size());
+    EXPECT_TRUE(part.mix == midi);
 }

@@ -1,24 +1,77 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/capture/video/ffmpeg_process.h"
 
+#include "host/app/stop_signals.h"
 #include "host/files/output_error.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace host::capture {
+
+namespace {
+
+// How often a wait for ffmpeg looks at the stop signals.
+constexpr int LOOK_MS = 50;
+
+// The lowest number the copies of moves may take: above every number one
+// is handed on under.
+int lowestCopy(const std::vector<std::pair<int, int>>& moves) {
+    int above = 0;
+    for (const auto& move : moves) {
+        above = std::max(above, move.second + 1);
+    }
+    return above;
+}
+
+} // namespace
+
+void FfmpegProcess::checkDescriptors(int inheritedFrom, std::size_t inherited) {
+    // What starting it takes: the pipe, the complaint's memory file and a
+    // copy of each descriptor handed on, above the numbers they get there.
+    std::vector<std::pair<int, int>> moves = {{0, STDIN_FILENO}, {0, STDERR_FILENO}};
+    for (std::size_t i = 0; i < inherited; ++i) {
+        moves.emplace_back(0, inheritedFrom + int(i));
+    }
+    const int above = lowestCopy(moves);
+    std::vector<int> tried;
+    bool enough = true;
+    for (std::size_t i = 0; enough && i < moves.size() + 3; ++i) {
+        const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, i < moves.size() ? above : 0);
+        enough = fd >= 0;
+        if (enough) {
+            tried.push_back(fd);
+        }
+    }
+    const int error = errno;
+    for (const int fd : tried) {
+        ::close(fd);
+    }
+    if (!enough) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        throw files::OutputError(
+            "cannot start ffmpeg for the video: it needs " + std::to_string(moves.size() + 3) +
+            " more open files than the limit of " + std::to_string(limit.rlim_cur) +
+            " allows (ulimit -n): " + std::strerror(error));
+    }
+}
 
 std::string FfmpegProcess::findOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -56,9 +109,10 @@ FfmpegProcess::FfmpegProcess(const std::string& program, const std::vector<std::
     // a descriptor still to be handed on.
     std::vector<std::pair<int, int>> moves = {{fds[0], STDIN_FILENO}, {errors_, STDERR_FILENO}};
     moves.insert(moves.end(), inherited.begin(), inherited.end());
+    const int above = lowestCopy(moves);
     std::vector<int> copies;
     for (const auto& [from, to] : moves) {
-        copies.push_back(::fcntl(from, F_DUPFD_CLOEXEC, 64));
+        copies.push_back(::fcntl(from, F_DUPFD_CLOEXEC, above));
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -81,6 +135,9 @@ FfmpegProcess::FfmpegProcess(const std::string& program, const std::vector<std::
         }
     }
     ::close(fds[0]);
+    // Never blocked in a write to a hung ffmpeg (write() waits instead,
+    // looking at the signals).
+    ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     if (rc != 0) {
         ::close(fds[1]);
         ::close(errors_);
@@ -91,11 +148,8 @@ FfmpegProcess::FfmpegProcess(const std::string& program, const std::vector<std::
 }
 
 FfmpegProcess::~FfmpegProcess() {
-    if (pid_ > 0) {
-        closePipe();
-        ::kill(pid_, SIGTERM);
-        wait();
-    }
+    closePipe();
+    end();
     ::close(errors_);
 }
 
@@ -103,6 +157,14 @@ bool FfmpegProcess::write(const uint8_t* data, std::size_t bytes) {
     while (bytes > 0) {
         const ssize_t n = ::write(pipe_, data, bytes);
         if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN) {
+            // A full pipe: ffmpeg is busy, or hangs; either way the signals
+            // are looked at now and then.
+            app::throwIfStopped();
+            pollfd ready{pipe_, POLLOUT, 0};
+            ::poll(&ready, 1, LOOK_MS);
             continue;
         }
         if (n <= 0) {
@@ -116,7 +178,13 @@ bool FfmpegProcess::write(const uint8_t* data, std::size_t bytes) {
 
 int FfmpegProcess::finish() {
     closePipe();
-    return wait();
+    for (;;) {
+        if (const std::optional<int> status = reap(false)) {
+            return *status;
+        }
+        app::throwIfStopped();
+        std::this_thread::sleep_for(std::chrono::milliseconds(LOOK_MS));
+    }
 }
 
 void FfmpegProcess::closePipe() {
@@ -126,12 +194,36 @@ void FfmpegProcess::closePipe() {
     }
 }
 
-int FfmpegProcess::wait() {
+std::optional<int> FfmpegProcess::reap(bool block) {
+    if (pid_ <= 0) {
+        return -1;
+    }
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    pid_t got = 0;
+    while ((got = waitpid(pid_, &status, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (got == 0) {
+        return std::nullopt;
     }
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return got > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void FfmpegProcess::end() {
+    if (pid_ <= 0) {
+        return;
+    }
+    ::kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT); // a stopped one would never see the SIGTERM
+    const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(GRACE_MS);
+    while (std::chrono::steady_clock::now() < killAt) {
+        if (reap(false)) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid_, SIGKILL);
+    reap(true);
 }
 
 std::string

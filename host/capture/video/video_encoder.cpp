@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/capture/video/video_encoder.h"
 
+#include "host/app/outside_text.h"
 #include "host/app/stop_signals.h"
 #include "host/app/video_container.h"
 #include "host/capture/video/ffmpeg_process.h"
 #include "host/capture/video/video_frames.h"
+#include "host/files/left_temporaries.h"
 #include "host/files/output_error.h"
+#include "host/sound/part_levels.h"
 #include "host/sound/sound_source.h"
 #include "host/sound/tick_schedule.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,11 +52,14 @@ std::vector<std::string> ffmpegArguments(const std::string& ffmpeg, uint32_t wid
     }
     args.insert(args.end(), {"-map", "0:v:0"});
     if (soundFiles == 2) {
-        // Mixed as the live host mixes them: each part at -3 dB.
-        args.insert(args.end(), {"-filter_complex",
-                                 "[1:a][2:a]amix=inputs=2:duration=longest:normalize=0:"
-                                 "weights=0.707 0.707[sound]",
-                                 "-map", "[sound]"});
+        // Mixed as the live host mixes them (part_levels.h).
+        char weight[32];
+        std::snprintf(weight, sizeof weight, "%.8g", sound::BOTH_WEIGHT);
+        args.insert(args.end(),
+                    {"-filter_complex",
+                     std::string("[1:a][2:a]amix=inputs=2:duration=longest:normalize=0:weights=") +
+                         weight + " " + weight + "[sound]",
+                     "-map", "[sound]"});
     } else if (soundFiles == 1) {
         args.insert(args.end(), {"-map", "1:a:0"});
     }
@@ -82,13 +89,20 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoSetting
     folder_ = std::make_unique<files::OutputFolder>(
         file.has_parent_path() ? file.parent_path() : ".", "write the video into");
     name_ = file.filename().string();
-    struct stat st {};
-    if (name_.empty() || name_ == "." || name_ == ".." ||
-        (::fstatat(folder_->fd(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISDIR(st.st_mode))) {
+    if (name_.empty() || name_ == "." || name_ == "..") {
         files::throwFileError("write the video to", file.string(), EISDIR);
     }
-    fd_ = folder_->createTemporary(name_, temporary_, file.extension().string());
+    // A device, a FIFO or a link at the name is refused now, and never
+    // replaced later (OutputFolder::rename).
+    folder_->checkReplaceable(name_, "write the video to", file.string());
+    // What a dead run left of a video here goes first; a run still writing
+    // one holds it locked and keeps it.
+    const files::Freed freed =
+        files::removeLeftTemporaries(*folder_, isVideoTemporary, files::LeftBy::OwnLock);
+    if (const std::string told = files::freedText(freed, folder_->path().string()); !told.empty()) {
+        app::tell("show: " + told);
+    }
+    fd_ = folder_->createHeldTemporary(name_, temporary_, file.extension().string());
 }
 
 VideoEncoder::~VideoEncoder() {
@@ -96,6 +110,14 @@ VideoEncoder::~VideoEncoder() {
     if (!published_) {
         folder_->remove(temporary_);
     }
+}
+
+bool VideoEncoder::isVideoTemporary(const std::string& name, const std::string& suffix) {
+    return !suffix.empty() && name.ends_with(suffix) && app::videoMuxer(name) != nullptr;
+}
+
+void VideoEncoder::checkDescriptors(std::size_t soundFiles) const {
+    FfmpegProcess::checkDescriptors(FFMPEG_OUTPUT_FD, 1 + soundFiles);
 }
 
 void VideoEncoder::publish() {

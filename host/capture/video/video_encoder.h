@@ -48,6 +48,14 @@ class VideoEncoder {
     // How far the encoding has got: video frames written out of all of them.
     using Progress = std::function<void(uint64_t frames, uint64_t total)>;
 
+    // Whether an output folder's temporary for name with suffix is a
+    // video's (left_temporaries.h).
+    static bool isVideoTemporary(const std::string& name, const std::string& suffix);
+
+    // Whether ffmpeg could be started with soundFiles sound files now, once
+    // every file of the run is open; throws OutputError.
+    void checkDescriptors(std::size_t soundFiles) const;
+
     // The capture frame shown at video frame k: the last one whose wait began
     // by k/30 s, or -1 before the first.
     static int64_t captureFrameAt(uint64_t videoFrame, const FrameTimes& frameTimes);

@@ -36,10 +36,16 @@ HostKey KeyTranslator::hostKey(SDL_Scancode key) const {
         return held(SDL_SCANCODE_LALT, SDL_SCANCODE_RALT) ? HostKey::Fullscreen : HostKey::None;
     case SDL_SCANCODE_PAUSE:
         return HostKey::Pause;
+    case SDL_SCANCODE_P:
+        return held(SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL) ? HostKey::Pause : HostKey::None;
+    case SDL_SCANCODE_F1:
+        return HostKey::KeysHelp;
     case SDL_SCANCODE_F5:
         return held(SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL) ? HostKey::Screenshot : HostKey::None;
     case SDL_SCANCODE_F6:
         return held(SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL) ? HostKey::CrtLook : HostKey::None;
+    case SDL_SCANCODE_F7:
+        return held(SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL) ? HostKey::Mute : HostKey::None;
     default:
         return HostKey::None;
     }
@@ -67,7 +73,7 @@ HostKey KeyTranslator::keyDown(SDL_Scancode key, bool repeat) {
         // The show never hears of an Alt or Ctrl that was only the host key's.
         if (host == HostKey::Fullscreen) {
             swallowWaiting(SDL_SCANCODE_LALT, SDL_SCANCODE_RALT);
-        } else if (host != HostKey::Pause) {
+        } else if (key != SDL_SCANCODE_PAUSE && key != SDL_SCANCODE_F1) {
             swallowWaiting(SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL);
         }
         swallowed_[key] = true;

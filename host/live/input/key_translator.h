@@ -5,7 +5,9 @@
 // start of a shortcut: a held-back key goes out when another key is struck
 // while it is down, or when it is released on its own. The host's own keys
 // send nothing, press or release: Alt+Enter (full screen), Pause (pause and
-// resume), Ctrl+F5 (screenshot) and Ctrl+F6 (the CRT look on and off), nor
+// resume; Ctrl+P too, for keyboards without a Pause key), Ctrl+F5
+// (screenshot), Ctrl+F6 (the CRT look on and off), Ctrl+F7 (the sound off and
+// on) and F1 (the keys listed), nor
 // does the Alt or Ctrl that was only theirs; neither does a modifier whose
 // shortcut the desktop took (the window lost the keyboard while it was held).
 #pragma once
@@ -20,7 +22,7 @@
 namespace host::live {
 
 // What a key press asks of the host rather than of the show.
-enum class HostKey : uint8_t { None, Fullscreen, Pause, Screenshot, CrtLook };
+enum class HostKey : uint8_t { None, Fullscreen, Pause, Screenshot, CrtLook, Mute, KeysHelp };
 
 class KeyTranslator {
   public:

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/midi/midi_out.h"
 
+#include "host/app/outside_text.h"
+#include "host/app/stderr_silenced.h"
+
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
@@ -30,9 +33,24 @@ class CerrSilenced {
 
 } // namespace
 
+bool midiPortNames(std::vector<std::string>& names, std::string& reason) {
+    CerrSilenced quiet;
+    try {
+        RtMidiOut out(RtMidi::LINUX_ALSA, "show");
+        for (unsigned i = 0; i < out.getPortCount(); ++i) {
+            names.push_back(out.getPortName(i));
+        }
+        return true;
+    } catch (const RtMidiError&) {
+        reason = "no ALSA sequencer";
+        return false;
+    }
+}
+
 std::unique_ptr<MidiOut> MidiOut::open(const std::string& name, const std::string& portName,
                                        std::string& reason) {
     CerrSilenced quiet;
+    const app::StderrSilenced alsaQuiet; // ALSA's own complaints, on the descriptor
     std::unique_ptr<RtMidiOut> out;
     try {
         out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, name);
@@ -78,7 +96,7 @@ MidiOut::MidiOut(std::unique_ptr<RtMidiOut> out, std::string portName)
                 return;
             }
             midi.failureReported_ = true;
-            std::fprintf(stderr, "show: MIDI output failed: %s\n", text.c_str());
+            app::tell("show: MIDI output failed: " + text);
         },
         this);
     sender_ = std::thread([this] { run(); });

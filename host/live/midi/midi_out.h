@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 class RtMidiOut;
 
@@ -52,5 +53,9 @@ class MidiOut : public sound::MessageSink {
     std::atomic<bool> failureReported_{false};
     std::thread sender_;
 };
+
+// The ALSA sequencer's ports --midi-port can name; false and the reason
+// without a sequencer.
+bool midiPortNames(std::vector<std::string>& names, std::string& reason);
 
 } // namespace host::live

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/ticks/audio_output.h"
+
+#include "host/app/stderr_silenced.h"
 #include "host/live/ticks/thread_cpu_time.h"
 
 #include <chrono>
@@ -17,22 +19,58 @@ int64_t nowNs() {
 
 } // namespace
 
-std::unique_ptr<AudioOutput> AudioOutput::open(TickedAudio& audio, std::string& reason) {
+bool audioDeviceNames(std::vector<std::string>& names, std::string& reason) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        reason = SDL_GetError();
+        return false;
+    }
+    const int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i) {
+        if (const char* name = SDL_GetAudioDeviceName(i, 0)) {
+            names.emplace_back(name);
+        }
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return true;
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::open(TickedAudio& audio, const std::string& device,
+                                               uint32_t frames, std::string& reason) {
+    // The sound server's client complains on the terminal (a home folder
+    // it cannot use, say); what matters is told in our line.
+    const app::StderrSilenced quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         reason = SDL_GetError();
         return nullptr;
     }
+    // The device named, or the first whose name holds what was given.
+    std::string chosen;
+    if (!device.empty()) {
+        const int count = SDL_GetNumAudioDevices(0);
+        for (int i = 0; i < count && chosen.empty(); ++i) {
+            const char* name = SDL_GetAudioDeviceName(i, 0);
+            if (name != nullptr && std::string(name).find(device) != std::string::npos) {
+                chosen = name;
+            }
+        }
+        if (chosen.empty()) {
+            reason = "no sound device matches \"" + device + "\" (see --list-audio-devices)";
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return nullptr;
+        }
+    }
     std::unique_ptr<AudioOutput> output(new AudioOutput(audio));
     SDL_AudioSpec want{};
-    want.freq = sound::SAMPLE_RATE_HZ;
+    want.freq = static_cast<int>(audio.rateHz());
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = CALLBACK_FRAMES;
+    want.samples = static_cast<Uint16>(frames != 0 ? frames : CALLBACK_FRAMES);
     want.callback = &AudioOutput::callback;
     want.userdata = output.get();
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts if the card wants another format.
-    output->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    output->device_ =
+        SDL_OpenAudioDevice(chosen.empty() ? nullptr : chosen.c_str(), 0, &want, &have, 0);
     if (output->device_ == 0) {
         reason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

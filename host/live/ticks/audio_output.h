@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace host::live {
 
@@ -21,7 +22,10 @@ class AudioOutput {
     // Frames per callback: 10.7 ms at 48 kHz, two of them buffered at most.
     static constexpr uint16_t CALLBACK_FRAMES = 512;
 
-    static std::unique_ptr<AudioOutput> open(TickedAudio& audio, std::string& reason);
+    // device: a sound device's name or part of it (empty: the default);
+    // frames: an audio callback's (0: CALLBACK_FRAMES).
+    static std::unique_ptr<AudioOutput> open(TickedAudio& audio, const std::string& device,
+                                             uint32_t frames, std::string& reason);
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
@@ -69,5 +73,9 @@ class AudioOutput {
     uint64_t longestCallbackNs_ = 0;
     uint64_t longestCallbackCpuNs_ = 0;
 };
+
+// The sound devices SDL's audio driver offers, for --list-audio-devices;
+// false and the reason when there is no audio system.
+bool audioDeviceNames(std::vector<std::string>& names, std::string& reason);
 
 } // namespace host::live

@@ -1,19 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/ticks/ticked_audio.h"
 #include "host/live/ticks/thread_cpu_time.h"
+#include "host/sound/part_levels.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace host::live {
-
-namespace {
-
-int16_t saturated(int32_t v) {
-    return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
-}
-
-} // namespace
 
 TickedAudio::TickedAudio(platform::Machine& machine, sound::SoundSource* fm,
                          sound::SoundSource* synth, Doorbell& ticked, uint32_t sampleRateHz)
@@ -38,6 +31,9 @@ void TickedAudio::render(int16_t* out, uint32_t frames) {
         std::fill(out, out + 2 * std::size_t{frames}, int16_t{0});
         return;
     }
+    const bool muted = muted_.load(std::memory_order_relaxed);
+    int16_t* const first = out;
+    const uint32_t all = frames;
     while (frames > 0) {
         const uint32_t n =
             static_cast<uint32_t>(std::min<uint64_t>(frames, nextTickSample_ - played_));
@@ -52,6 +48,9 @@ void TickedAudio::render(int16_t* out, uint32_t frames) {
             ticked_.ring();
             scheduleNextTick();
         }
+    }
+    if (muted) {
+        std::fill(first, first + 2 * std::size_t{all}, int16_t{0});
     }
 }
 
@@ -78,9 +77,7 @@ void TickedAudio::mixSynth(int16_t* out, uint32_t frames) {
             // and goes on from where it was in the next.
             synthSkipped_ += frames;
             if (fm_ != nullptr) {
-                for (uint32_t i = 0; i < 2 * frames; ++i) {
-                    out[i] = static_cast<int16_t>(out[i] * BOTH_LEVEL / 256);
-                }
+                sound::mixBoth(out, nullptr, out, 2 * std::size_t{frames});
             }
             return;
         }
@@ -93,9 +90,7 @@ void TickedAudio::mixSynth(int16_t* out, uint32_t frames) {
         if (fm_ == nullptr) {
             std::copy_n(synthStep_.data(), 2 * n, out);
         } else {
-            for (uint32_t i = 0; i < 2 * n; ++i) {
-                out[i] = saturated((int32_t{out[i]} + synthStep_[i]) * BOTH_LEVEL / 256);
-            }
+            sound::mixBoth(out, synthStep_.data(), out, 2 * std::size_t{n});
         }
         out += 2 * n;
         frames -= n;

@@ -32,9 +32,6 @@ class TickedAudio {
     static constexpr double SYNTH_BUDGET_SHARE = 0.2;
     // The steps the synthesizer is rendered in, the budget checked after each.
     static constexpr uint32_t SYNTH_STEP_FRAMES = 64;
-    // Both heard: each at this level in 256ths (-3 dB), so that the sum of
-    // two equally loud parts keeps clear of clipping and as loud as one.
-    static constexpr int32_t BOTH_LEVEL = 181;
     using NowNs = uint64_t (*)();
 
     // fm, synth: what the speakers play; either may be absent (silence).
@@ -43,6 +40,8 @@ class TickedAudio {
     TickedAudio(platform::Machine& machine, sound::SoundSource& fm, Doorbell& ticked,
                 uint32_t sampleRateHz = sound::SAMPLE_RATE_HZ)
         : TickedAudio(machine, &fm, nullptr, ticked, sampleRateHz) {}
+
+    uint32_t rateHz() const { return rateHz_; }
 
     // Fills frames interleaved stereo frames, running the ticks they cross.
     void render(int16_t* out, uint32_t frames);
@@ -53,6 +52,10 @@ class TickedAudio {
     // callback. The built-in synthesizer pauses with the chip: it is not
     // rendered either, so its notes go on where they stopped.
     void setPaused(bool paused) { paused_.store(paused, std::memory_order_relaxed); }
+    // While muted the callbacks give silence, and the show, its ticks and
+    // the music go on: unmuted, it is heard where it has got to. Takes effect
+    // from the next callback.
+    void setMuted(bool muted) { muted_.store(muted, std::memory_order_relaxed); }
 
     // Seconds of processor time spent inside the FM chip, when measured.
     void measureChip(bool on) { measureChip_ = on; }
@@ -85,6 +88,7 @@ class TickedAudio {
     uint64_t played_ = 0;     // samples of the music so far, pauses left out
     uint64_t nextTickSample_; // where in them the next tick comes
     std::atomic<bool> paused_{false};
+    std::atomic<bool> muted_{false};
     bool measureChip_ = false;
     uint64_t chipNanoseconds_ = 0;
     uint64_t framesRendered_ = 0;

@@ -267,7 +267,7 @@ void CrtGlPresenter::present(const uint8_t* memory, const std::array<uint8_t, 76
 
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window_, &width, &height);
-    const picture::Rect area = picture::letterbox(width, height);
+    const picture::Rect area = picture::letterbox(width, height, shape_);
     shown_ = area;
     if (area.w <= 0 || area.h <= 0) {
         SDL_GL_SwapWindow(window_);

@@ -37,6 +37,16 @@ int ioError(Display* display) {
     return 0;
 }
 
+// The first request the server refused; Xlib calls this from inside
+// whatever call read the error, so it only takes note.
+int refusedCode = 0;
+int protocolError(Display*, XErrorEvent* error) {
+    if (refusedCode == 0) {
+        refusedCode = error->error_code != 0 ? error->error_code : -1;
+    }
+    return 0;
+}
+
 // Called by Xlib where its default would exit(1); it must not return.
 void endOrThrow(Display*, void*) {
     if (mayThrow) {
@@ -59,6 +69,7 @@ void watchDisplay(SDL_Window* window, const char* words, int code) {
     watched = info.info.x11.display;
     connection = ConnectionNumber(watched);
     XSetIOErrorHandler(ioError);
+    XSetErrorHandler(protocolError);
     XSetIOErrorExitHandler(watched, endOrThrow, nullptr);
 }
 
@@ -69,6 +80,18 @@ bool displayLost() {
     // A hang-up shows even behind events still unread.
     pollfd p{connection, POLLRDHUP, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+std::string displayRefused() {
+    switch (refusedCode) {
+    case 0:
+        return {};
+    case BadWindow:
+    case BadDrawable:
+        return "the window was destroyed by another program";
+    default:
+        return "the display refused a request (X error " + std::to_string(refusedCode) + ")";
+    }
 }
 
 DisplayCalls::DisplayCalls() {

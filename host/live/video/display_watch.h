@@ -15,6 +15,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <string>
+
 namespace host::live {
 
 // Watches the X display window is on; nothing for other video drivers.
@@ -23,6 +25,12 @@ void watchDisplay(SDL_Window* window, const char* lastWords, int exitCode);
 
 // True once the watched display's connection is hung up.
 bool displayLost();
+
+// Once the server refused a request (the window destroyed by another
+// program, say), why, in words; empty before. Xlib's default would print
+// its report and exit(1); the host ends the show in order instead and never
+// touches the window again.
+std::string displayRefused();
 
 struct DisplayGone {};
 

@@ -106,7 +106,7 @@ void GpuPresenter::present(const uint8_t* memory, const std::array<uint8_t, 768>
 
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-    const picture::Rect area = picture::letterbox(outputWidth, outputHeight);
+    const picture::Rect area = picture::letterbox(outputWidth, outputHeight, shape_);
     shown_ = area;
     const SDL_Rect destination{area.x, area.y, area.w, area.h};
     const picture::Size wanted = picture::sharpPrescale(area);

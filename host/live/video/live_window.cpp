@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/video/live_window.h"
 
+#include "host/app/outside_text.h"
 #include "host/live/video/crt_gl_presenter.h"
 #include "host/live/video/gpu_presenter.h"
+#include "host/live/video/graphics_driver_calls.h"
 #include "host/live/video/surface_presenter.h"
+#include "host/live/video/window_icon.h"
 #include "host/live/video/x11_geometry.h"
 #include "host/picture/screen_shape.h"
 
@@ -11,36 +14,46 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace host::live {
 
 std::unique_ptr<LiveWindow> LiveWindow::open(const WindowSettings& settings, std::string& reason) {
     std::unique_ptr<LiveWindow> w(new LiveWindow);
     int scale = settings.scale;
+    const picture::Shape shape = settings.shape;
+    w->shape_ = shape;
+    SDL_Rect usable{0, 0, 2 * shape.w, 2 * shape.h};
+    const bool desktopKnown = SDL_GetDisplayUsableBounds(0, &usable) == 0;
     if (scale == 0) {
-        SDL_Rect usable{0, 0, 2 * picture::SHAPE_WIDTH, 2 * picture::SHAPE_HEIGHT};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        scale = picture::defaultScale(usable.w, usable.h);
+        scale = picture::defaultScale(usable.w, usable.h, shape);
+    } else if (desktopKnown && picture::fittingScale(scale, usable.w, usable.h, shape) < scale) {
+        const int fits = picture::fittingScale(scale, usable.w, usable.h, shape);
+        std::fprintf(stderr,
+                     "show: --scale %d makes a %dx%d window, larger than the desktop's %dx%d; "
+                     "scale %d instead\n",
+                     scale, shape.w * scale, shape.h * scale, usable.w, usable.h, fits);
+        scale = fits;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    w->window_ =
-        SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         picture::SHAPE_WIDTH * scale, picture::SHAPE_HEIGHT * scale, flags);
+    w->window_ = SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  shape.w * scale, shape.h * scale, flags);
     if (!w->window_) {
         reason = SDL_GetError();
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(w->window_, picture::SHAPE_WIDTH, picture::SHAPE_HEIGHT);
+    SDL_SetWindowMinimumSize(w->window_, shape.w, shape.h);
+    setWindowIcon(w->window_);
 
     w->look_ = settings.look;
     if (!w->choosePresenter(reason)) {
         return nullptr;
     }
-    w->windowedWidth_ = picture::SHAPE_WIDTH * scale;
-    w->windowedHeight_ = picture::SHAPE_HEIGHT * scale;
+    w->windowedWidth_ = shape.w * scale;
+    w->windowedHeight_ = shape.h * scale;
     if (settings.fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
         fitWindowWithoutManager(w->window_, true, w->windowedWidth_, w->windowedHeight_);
@@ -51,6 +64,7 @@ std::unique_ptr<LiveWindow> LiveWindow::open(const WindowSettings& settings, std
 }
 
 bool LiveWindow::choosePresenter(std::string& reason) {
+    const GraphicsDriverCalls driver;
     presenter_.reset();
     onCard_ = false;
     // A renderer named in SDL_RENDER_DRIVER is used whatever it is.
@@ -78,15 +92,19 @@ bool LiveWindow::choosePresenter(std::string& reason) {
         }
         if (presenter_) {
             onCard_ = true;
+            presenter_->setShape(shape_);
             return true;
         }
-        std::fprintf(stderr, "show: the CRT look is drawn on the processor (%s)\n", why.c_str());
+        app::tell("show: the CRT look is drawn on the processor (" + why + ")");
     }
     if (renderer) {
         presenter_ = GpuPresenter::create(renderer, reason);
         onCard_ = true;
     } else {
         presenter_ = SurfacePresenter::create(window_, look_, reason);
+    }
+    if (presenter_) {
+        presenter_->setShape(shape_);
     }
     return presenter_ != nullptr;
 }
@@ -102,6 +120,7 @@ void LiveWindow::toggleLook() {
 }
 
 LiveWindow::~LiveWindow() {
+    const GraphicsDriverCalls driver;
     presenter_.reset();
     if (window_) {
         SDL_DestroyWindow(window_);
@@ -112,6 +131,10 @@ LiveWindow::~LiveWindow() {
 void LiveWindow::present(const uint8_t* memory, const std::array<uint8_t, 768>& dac) {
     const auto start = std::chrono::steady_clock::now();
     if (presenter_) {
+        std::optional<GraphicsDriverCalls> driver;
+        if (onCard_) {
+            driver.emplace();
+        }
         presenter_->present(memory, dac);
     }
     ++presents_;

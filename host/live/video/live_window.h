@@ -23,6 +23,7 @@ struct WindowSettings {
     int scale = 0; // 0: the largest whole multiple of 320x240 that fits
     bool fullscreen = false;
     Look look = Look::Sharp;
+    picture::Shape shape = picture::FOUR_THREE;
 };
 
 class LiveWindow {
@@ -73,6 +74,7 @@ class LiveWindow {
     std::unique_ptr<Presenter> presenter_;
     bool onCard_ = false;
     Look look_ = Look::Sharp;
+    picture::Shape shape_ = picture::FOUR_THREE;
     int windowedWidth_ = 0; // the size to go back to from full screen
     int windowedHeight_ = 0;
     uint32_t presents_ = 0;

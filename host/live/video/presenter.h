@@ -22,9 +22,12 @@ class Presenter {
     virtual bool vsync() const { return false; }
     // Where the picture went in the window's pixels the last time.
     picture::Rect shownArea() const { return shown_; }
+    // The shape the picture is fitted in from the next present on.
+    void setShape(picture::Shape shape) { shape_ = shape; }
 
   protected:
     picture::Rect shown_{0, 0, 0, 0};
+    picture::Shape shape_ = picture::FOUR_THREE;
 };
 
 } // namespace host::live

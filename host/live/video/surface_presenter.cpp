@@ -28,7 +28,7 @@ void SurfacePresenter::present(const uint8_t* memory, const std::array<uint8_t, 
     if (!surface) {
         return;
     }
-    const picture::Rect area = picture::letterbox(surface->w, surface->h);
+    const picture::Rect area = picture::letterbox(surface->w, surface->h, shape_);
     shown_ = area;
     const uint32_t format = surface->format->format;
     const bool argb = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;

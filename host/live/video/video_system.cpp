@@ -28,6 +28,11 @@ void VideoSystem::setHints() {
         // The window surface, where it is used, without a renderer of SDL's own
         // behind it; a renderer made for the picture is not affected.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // The window's class names the desktop entry (its StartupWMClass), so
+        // task bars tie the window to the entry and its icon. SDL reads it
+        // from the environment; one the user set stays.
+        setenv("SDL_VIDEO_X11_WMCLASS", WINDOW_CLASS, 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", WINDOW_CLASS, 0);
     });
 }
 

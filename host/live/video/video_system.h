@@ -11,10 +11,14 @@
 
 namespace host::live {
 
+// The windows' class (X11's WM_CLASS, Wayland's application id): the desktop
+// entry's name, folded-realm.desktop.
+constexpr const char* WINDOW_CLASS = "folded-realm";
+
 class VideoSystem {
   public:
-    // SDL's video hints, set once. SDL reads its hints without a lock, so
-    // these go in before the audio device's thread starts.
+    // SDL's video hints and the window class, set once. SDL reads its hints
+    // without a lock, so these go in before the audio device's thread starts.
     static void setHints();
     // nullptr when there is no display.
     static std::unique_ptr<VideoSystem> start();

@@ -224,8 +224,8 @@ std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_
         reason = "the synthesizer could not start";
         return nullptr;
     }
-    fluid_sfloader_set_callbacks(loader, openSoundfont, readSoundfont, seekSoundfont,
-                                 tellSoundfont, closeSoundfont);
+    fluid_sfloader_set_callbacks(loader, openSoundfont, readSoundfont, seekSoundfont, tellSoundfont,
+                                 closeSoundfont);
     fluid_synth_add_sfloader(synth->synth_, loader); // the synthesizer's now, tried first
     // Of the sample data, the programs' (all of it if the file's headers
     // cannot be read that far).

@@ -3,12 +3,25 @@
 
 #include "host/picture/crt_look.h"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace host::picture {
 
 namespace {
+
+// A float's bits and back (std::bit_cast where every library has it).
+uint32_t bitsOf(float f) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+float floatOf(uint32_t bits) {
+    float f = 0;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
 
 crt::ScreenCurve makeCurve() {
     const double p = 1.0 / crt::GAMMA;
@@ -46,8 +59,8 @@ uint8_t crt::screenLevel(uint32_t linear) {
     }
     // Step for step what the vector kernel does, fused multiply-adds included.
     const ScreenCurve& curve = screenCurve();
-    const uint32_t bits = std::bit_cast<uint32_t>(float(linear));
-    const float m = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u);
+    const uint32_t bits = bitsOf(float(linear));
+    const float m = floatOf((bits & 0x007FFFFFu) | 0x3F800000u);
     const float t = std::fma(m, 2.0f, -3.0f);
     float power = curve.poly[4];
     for (int i = 3; i >= 0; --i) {

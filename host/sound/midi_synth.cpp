@@ -4,7 +4,9 @@
 #include "host/app/stderr_silenced.h"
 #include "host/files/input_file.h"
 #include "host/sound/fm_tuning.h"
+#if !defined(__EMSCRIPTEN__)
 #include "host/sound/soundfont_samples.h"
+#endif
 
 #include <fluidsynth.h>
 
@@ -68,6 +70,8 @@ std::string told(std::string complaint, const std::string& loaded, const std::st
     }
     return complaint;
 }
+
+#if !defined(__EMSCRIPTEN__)
 
 // The SoundFont is read through these. The synthesizer reads the file's
 // sample data whole, into memory it has just been given; of that data only
@@ -156,6 +160,8 @@ int closeSoundfont(void* handle) {
     return result == 0 ? FLUID_OK : FLUID_FAILED;
 }
 
+#endif
+
 int16_t toSample(float value) {
     const float scaled = std::nearbyint(value * MidiSynth::OUTPUT_GAIN * 32768.0f);
     return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
@@ -219,6 +225,13 @@ std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_
         reason = "the synthesizer refused the soundfont " + soundfont + ": not a SoundFont file";
         return nullptr;
     }
+#if defined(__EMSCRIPTEN__)
+    // The page's synthesizer reads files whole behind its bridge, and its
+    // SoundFont is cut to the tune's samples already (tools/soundfont_cut).
+    (void)onlyPrograms;
+    lastError.clear();
+    const int font = fluid_synth_sfload(synth->synth_, loaded.c_str(), 1);
+#else
     fluid_sfloader_t* loader = new_fluid_defsfloader(settings);
     if (loader == nullptr) {
         reason = "the synthesizer could not start";
@@ -237,6 +250,7 @@ std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_
     const int font = fluid_synth_sfload(synth->synth_, loaded.c_str(), 1);
     openingPath = nullptr;
     openingSamples = nullptr;
+#endif
     if (font == FLUID_FAILED) {
         reason = "the synthesizer refused the soundfont " + soundfont + ": " +
                  (lastError.empty() ? std::string("it could not be loaded")

@@ -12,9 +12,11 @@ JOBS       ?= $(shell nproc)
 WERROR     := $(if $(CI),ON,OFF)
 
 # libgl1-mesa-dri: Mesa's software OpenGL, so the window tests run the CRT shader under Xvfb.
+# pulseaudio, pulseaudio-utils, stress-ng: `make bench` plays through a sound server of its own
+# and loads every core.
 PACKAGES := cmake ninja-build pkg-config g++ make libsdl2-dev libadplug-dev librtmidi-dev \
             libpng-dev libgtest-dev libbenchmark-dev libfluidsynth-dev fluid-soundfont-gm \
-            xvfb xauth xdotool ffmpeg time man-db lintian \
+            xvfb xauth xdotool ffmpeg time man-db lintian pulseaudio pulseaudio-utils stress-ng \
             tesseract-ocr tesseract-ocr-eng libgl1 libglx-mesa0 libgl1-mesa-dri
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)

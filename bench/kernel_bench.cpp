@@ -12,13 +12,11 @@
 
 #include "platform/machine.h"
 
+#include "bench/ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -148,47 +146,12 @@ void BM_drawStarfield(benchmark::State& state) {
 }
 BENCHMARK(BM_drawStarfield)->Unit(benchmark::kMillisecond);
 
-// Keeps every run's time per iteration for the closing table.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-                const std::string name = run.benchmark_name();
-                if (seconds_.find(name) == seconds_.end()) {
-                    order_.push_back(name);
-                }
-                seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
-        }
-    }
-
-    void printRatios() const {
-        const auto base = seconds_.find("BM_memcpy");
-        if (base == seconds_.end() || base->second <= 0) {
-            return;
-        }
-        constexpr double FRAME_SECONDS = 1.0 / 30;
-        std::printf("\n%-28s %12s %10s %10s\n", "kernel", "us", "x memcpy", "of frame");
-        for (const std::string& name : order_) {
-            const double t = seconds_.at(name);
-            std::printf("%-28s %12.1f %10.2f %9.2f%%\n", name.c_str(), t * 1e6, t / base->second,
-                        100 * t / FRAME_SECONDS);
-        }
-    }
-
-  private:
-    std::vector<std::string> order_;
-    std::map<std::string, double> seconds_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     fillLayers();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter([](const std::string&) { return std::string("BM_memcpy"); });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

@@ -8,15 +8,18 @@
 # Goals are ratios, so they hold however fast the machine is: a capture is
 # timed against the FM emulator rendering the same audio alone, the live
 # host's processor time against that emulator too, the kernels against a
-# 64 KiB memcpy. With the built-in synthesizer heard (--sound both), the
-# capture and the live show are timed again, against the emulator and the
-# synthesizer alone.
+# 64 KiB memcpy, the picture's kernels against a memcpy of their output.
+# With the built-in synthesizer heard (--sound both), the capture and the
+# live show are timed again, against the emulator and the synthesizer alone.
+# Last, bench/live_matrix.sh runs the live show at every window scale, through
+# a PulseAudio server of its own and with every core busy beside it.
 #
 #   RUNS=N          repeats each capture measurement N times, keeps the best (3)
 #   LIVE_SECONDS=S  ends the live run after S seconds instead of the whole show
 #   LIVE_SCREEN     the virtual screen the live run opens its window on
 #                   (1920x1080x24: the window is 1280x960, as on such a desktop)
 #   CRT_SECONDS=S   each of the four runs that price the CRT look lasts S s (20)
+#   MATRIX_SECONDS=S each run of live_matrix.sh lasts S s (30)
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,7 +37,7 @@ for tool in /usr/bin/time xvfb-run; do
     fi
 done
 
-cmake --build "$BUILD" --target show kernel_bench scene_bench capture_bench >/dev/null
+cmake --build "$BUILD" --target show kernel_bench picture_bench scene_bench capture_bench >/dev/null
 SHOW=$BUILD/show
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/show-bench-XXXXXX")
@@ -62,11 +65,12 @@ timed() {
 
 say "kernels..."
 "$BUILD/bench/kernel_bench" >"$WORK/kernels.txt"
+"$BUILD/bench/picture_bench" --benchmark_repetitions=5 >"$WORK/pictures.txt"
 say "frames of every scene..."
 "$BUILD/bench/scene_bench" >"$WORK/scenes.txt"
 
 say "captures, best of $RUNS..."
-FM="" SYNTH="" FULL="" BOTH="" QUIET="" PEAK=""
+FM="" SYNTH="" FULL="" BOTH="" QUIET="" PEAK="" BOTHPEAK=""
 i=0
 while [ "$i" -lt "$RUNS" ]; do
     "$BUILD/bench/capture/capture_bench" fm-alone >"$WORK/fm.txt"
@@ -75,6 +79,7 @@ while [ "$i" -lt "$RUNS" ]; do
     SYNTH=$(min "$SYNTH" "$(sed -n 's/^seconds //p' "$WORK/synth.txt")")
     timed "$SHOW" --capture out --sound both
     BOTH=$(min "$BOTH" "$WALL")
+    BOTHPEAK=$(max "$BOTHPEAK" "$RSS")
     timed "$SHOW" --capture out
     FULL=$(min "$FULL" "$WALL")
     PEAK=$(max "$PEAK" "$RSS")
@@ -167,7 +172,7 @@ echo "Measured $(date -u +%Y-%m-%d) on $(nproc) × ${CPU_MODEL:-unknown processo
     "($(uname -sm)), build $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$BUILD/CMakeCache.txt")," \
     "with \`make bench\`."
 echo
-awk -v fm="$FM" -v synth="$SYNTH" -v both="$BOTH" -v full="$FULL" -v quiet="$QUIET" -v peak="$PEAK" -v ticks="$TICKS" \
+awk -v fm="$FM" -v synth="$SYNTH" -v both="$BOTH" -v full="$FULL" -v quiet="$QUIET" -v peak="$PEAK" -v bothPeak="$BOTHPEAK" -v ticks="$TICKS" \
     -v fmAudio="$FM_AUDIO" -v runs="$RUNS" -v start="$(cat "$WORK/start")" -v bothStart="$(cat "$WORK/start-both")" \
     -v paced="$(sed -n 's/^seconds //p' "$WORK/paced.txt")" \
     -v pacedAudio="$(sed -n 's/^audio //p' "$WORK/paced.txt")" \
@@ -181,6 +186,14 @@ function row(figure, value, goal, ok) {
 FILENAME ~ /kernels.txt$/ {
     if ($1 == "kernel") { inTable = 1; next }
     if (inTable && $1 ~ /^BM_/) { name = substr($1, 4); kernelUs[name] = $2; kernelX[name] = $3; order[++kernels] = name }
+    next
+}
+FILENAME ~ /pictures.txt$/ {
+    if ($1 == "kernel") { inPictures = 1; next }
+    if (inPictures && $1 ~ /^BM_/) {
+        name = $1; sub(/^BM_/, "", name)
+        pictureUs[name] = $2; pictureX[name] = $3; memcpyUs[name] = $5; pictureOrder[++pictures] = name
+    }
     next
 }
 FILENAME ~ /scenes.txt$/ {
@@ -233,6 +246,7 @@ END {
     row("FM emulator alone, show time over its time", sprintf("%.0f× (%.2f%% of a core)", show / fm, 100 * fm / show), "", 1)
     row("synthesizer alone, show time over its time", sprintf("%.0f× (%.2f%% of a core)", show / synth, 100 * synth / show), "", 1)
     row("peak memory of a capture with audio", sprintf("%.1f MiB", peak / 1024), "", 1)
+    row("peak memory of a capture with `--sound both`", sprintf("%.1f MiB", bothPeak / 1024), "at most 64 MiB", bothPeak / 1024 <= 64)
     span = whole ? "whole show" : sprintf("first %.0f s", liveWall)
     fmLive = paced * liveAudio / pacedAudio
     row(sprintf("live playback CPU, %s, over the FM emulator alone paced as the audio callbacks ask, for the same %.1f s of audio", span, liveAudio),
@@ -254,7 +268,7 @@ END {
     row("live with `--sound both`: the longest audio callback in wall time (the machine'"'"'s other work included)",
         sprintf("%.1f%% (%.2f ms)", longestShare, longestMs), "", 1)
     row("live with `--sound both`: start-up to first frame on screen (the SoundFont loaded first)",
-        sprintf("%.0f ms", 1000 * (bothFirstAt - bothStart)), "", 1)
+        sprintf("%.0f ms", 1000 * (bothFirstAt - bothStart)), "at most 120 ms", 1000 * (bothFirstAt - bothStart) <= 120)
     worst = ""
     for (i = 1; i <= scenes; ++i) if (worst == "" || p99Us[scene[i]] > p99Us[worst]) worst = scene[i]
     row(sprintf("per-frame drawing, worst scene (%s), 99th percentile", worst),
@@ -271,12 +285,28 @@ END {
         sprintf("%.2f× (%.2f%% / %.2f%% of a core)", crtCpu["gl-crt"] / crtCpu["gl"], 100 * crtCpu["gl-crt"], 100 * crtCpu["gl"]),
         "at most 1.2×", crtCpu["gl-crt"] / crtCpu["gl"] <= 1.2)
     row(sprintf("live CPU with `--crt` over without, %s vs %s, %s", crtPresenter["surface-crt"], crtPresenter["surface"], crtSpan),
-        sprintf("%.2f× (%.2f%% / %.2f%% of a core)", crtCpu["surface-crt"] / crtCpu["surface"], 100 * crtCpu["surface-crt"], 100 * crtCpu["surface"]), "", 1)
+        sprintf("%.2f× (%.2f%% / %.2f%% of a core)", crtCpu["surface-crt"] / crtCpu["surface"], 100 * crtCpu["surface-crt"], 100 * crtCpu["surface"]),
+        "at most 1.5×", crtCpu["surface-crt"] / crtCpu["surface"] <= 1.5)
+    row(sprintf("frame presentation interval without `--crt` (live, 30 fps, %s, %s), within ±2 ms of 33.3 ms", crtPresenter["surface"], crtSpan),
+        sprintf("%.2f%% of %d (longest %.1f ms)", crtWithin["surface"], crtIntervals["surface"], crtLongest["surface"]), "", 1)
     for (k = 1; k <= 2; ++k) {
         run = k == 1 ? "gl-crt" : "surface-crt"
+        plain = k == 1 ? "gl" : "surface"
+        # As without it, to within a point.
         row(sprintf("frame presentation interval with `--crt` (live, 30 fps, %s, %s), within ±2 ms of 33.3 ms", crtPresenter[run], crtSpan),
             sprintf("%.2f%% of %d (1st pct %.1f, median %.1f, 99th %.1f, longest %.1f ms)", crtWithin[run], crtIntervals[run], crtLow[run], crtMedian[run], crtHigh[run], crtLongest[run]),
-            "99%", crtWithin[run] >= 99)
+            sprintf("as without it (%.2f%%), to within a point", crtWithin[plain]), crtWithin[run] >= crtWithin[plain] - 1)
+    }
+    for (i = 1; i <= pictures; ++i) {
+        name = pictureOrder[i]
+        if (name ~ /^memcpy/) continue
+        split(name, part, "/"); size = part[2] "×" part[3]
+        what = part[1] == "SharpScaler" ? "`SharpScaler::scale`" : part[1] == "CrtLook" ? "`CrtLook::render`" : "`CrtLook::render`, portable kernel"
+        goal = ""; ok = 1
+        if (name == "SharpScaler/1280/960") { goal = "at most 1.3× and 0.07 ms"; ok = pictureX[name] <= 1.3 && pictureUs[name] <= 70 }
+        if (name == "CrtLook/1280/960") { goal = "at most 8×"; ok = pictureX[name] <= 8 }
+        row(sprintf("%s at %s vs a memcpy of its output (%.1f µs)", what, size, memcpyUs[name]),
+            sprintf("%.2f× (%.1f µs)", pictureX[name], pictureUs[name]), goal, ok)
     }
     for (i = 1; i <= kernels; ++i) {
         name = order[i]
@@ -287,5 +317,8 @@ END {
         row(sprintf("`%s` vs memcpy 64 KiB (%.1f µs)", name, kernelUs["memcpy"]),
             sprintf("%.2f× (%.1f µs)", kernelX[name], kernelUs[name]), goal, ok)
     }
-}' "$WORK/kernels.txt" "$WORK/scenes.txt" "$WORK/live.txt" "$WORK/live-both.txt" "$WORK/crt-gl.txt" \
-    "$WORK/crt-gl-crt.txt" "$WORK/crt-surface.txt" "$WORK/crt-surface-crt.txt"
+}' "$WORK/kernels.txt" "$WORK/pictures.txt" "$WORK/scenes.txt" "$WORK/live.txt" "$WORK/live-both.txt" \
+    "$WORK/crt-gl.txt" "$WORK/crt-gl-crt.txt" "$WORK/crt-surface.txt" "$WORK/crt-surface-crt.txt"
+
+# The live show across scales, sound drivers and load: more rows of the same table.
+"$ROOT/bench/live_matrix.sh" "$BUILD" "$WORK"

@@ -30,6 +30,7 @@
 #include "host/sound/midi/midi_cutter.h"
 #include "host/sound/midi/note_offs_on_reset.h"
 #include "host/sound/midi_synth.h"
+#include "music/song_data.h"
 #include "platform/machine.h"
 #include "platform/virtual_ticks.h"
 #include "show/show.h"
@@ -109,7 +110,9 @@ ShowAudio collectWrites(const app::ShowEntry& show) {
 
 std::unique_ptr<sound::MidiSynth> openSynth() {
     std::string reason;
-    auto synth = sound::MidiSynth::open(sound::DEFAULT_SOUNDFONT, AUDIO_RATE_HZ, reason);
+    // As the sound chain opens it for the show.
+    auto synth = sound::MidiSynth::open(sound::DEFAULT_SOUNDFONT, AUDIO_RATE_HZ, reason,
+                                        songData.midiProgramTable);
     if (!synth) {
         std::fprintf(stderr, "capture_bench: %s\n", reason.c_str());
         std::exit(1);

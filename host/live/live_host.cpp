@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,16 +44,24 @@ int playLive(const app::Options& options, const app::ShowEntry& show, bool& endA
     // SIGHUP, SIGINT, SIGQUIT and SIGTERM are ours to turn into an orderly end.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     VideoSystem::setHints();
+    // This thread presents the frames: ahead of the machine's ordinary work,
+    // where the system allows it (as SDL puts its audio thread further ahead).
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     app::StopSignals signals;
     // Told only once the show is on screen, so a start-up that ends at once
     // (no font, no memory) prints the show's own line and nothing else.
     std::vector<std::string> warnings;
 
     // A SoundFont that cannot be had is a bad command line: said before
-    // anything else happens.
+    // anything else happens. It loads while SDL connects to the display (each
+    // takes some 50 ms); the window, when the show opens it, counts that
+    // connection up, and it closes after the window.
     std::string soundError;
-    std::unique_ptr<sound::SoundChain> chain =
-        sound::SoundChain::open(options, options.sampleRateHz, soundError);
+    auto loading = std::async(std::launch::async, [&] {
+        return sound::SoundChain::open(options, options.sampleRateHz, soundError);
+    });
+    const std::unique_ptr<VideoSystem> display = VideoSystem::start();
+    std::unique_ptr<sound::SoundChain> chain = loading.get();
     if (!chain) {
         app::tell("show: " + soundError);
         return app::EXIT_USAGE;

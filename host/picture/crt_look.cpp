@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/picture/crt_look.h"
 
+#include "host/picture/cpu_features.h"
+#include "host/picture/crt_levels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,23 +11,17 @@ namespace host::picture {
 
 namespace {
 
-// Linear light in 16 bits and back to 8-bit screen levels.
-struct Transfer {
-    std::array<uint16_t, 256> toLinear{};
-    std::vector<uint8_t> toScreen = std::vector<uint8_t>(65536);
-    Transfer() {
+// 8-bit screen levels in linear light, 16 bits (crt_levels.h goes back).
+const std::array<uint16_t, 256>& toLinear() {
+    static const std::array<uint16_t, 256> table = [] {
+        std::array<uint16_t, 256> t{};
         for (int level = 0; level < 256; ++level) {
-            toLinear[level] = uint16_t(std::lround(65535.0 * std::pow(level / 255.0, crt::GAMMA)));
+            t[std::size_t(level)] =
+                uint16_t(std::lround(65535.0 * std::pow(level / 255.0, crt::GAMMA)));
         }
-        for (int v = 0; v < 65536; ++v) {
-            toScreen[v] = uint8_t(std::lround(255.0 * std::pow(v / 65535.0, 1.0 / crt::GAMMA)));
-        }
-    }
-};
-
-const Transfer& transfer() {
-    static const Transfer t;
-    return t;
+        return t;
+    }();
+    return table;
 }
 
 double gaussian(double d, double sigma) {
@@ -41,17 +38,26 @@ double crt::beamCoverage(double top, double bottom, double centre) {
 }
 
 crt::LinearPalette crt::linearPalette(const std::array<uint32_t, 256>& colours) {
-    const Transfer& t = transfer();
+    const auto& t = toLinear();
     LinearPalette linear{};
     for (int i = 0; i < 256; ++i) {
         const uint32_t c = colours[i];
-        linear[i] = {t.toLinear[c >> 16 & 0xFF], t.toLinear[c >> 8 & 0xFF], t.toLinear[c & 0xFF]};
+        linear[i] = {t[c >> 16 & 0xFF], t[c >> 8 & 0xFF], t[c & 0xFF]};
     }
     return linear;
 }
 
-CrtLook::CrtLook() {
-    (void)transfer();
+crt::Kernel crt::fastestKernel() {
+    return cpu::hasAvx512() ? Kernel::Avx512 : Kernel::Portable;
+}
+
+CrtLook::CrtLook(crt::Kernel kernel) : vector_(kernel == crt::Kernel::Avx512 && cpu::hasAvx512()) {
+    // The tables are made now, not in the first frame.
+    (void)toLinear();
+    (void)crt::screenCurve();
+    if (!vector_) {
+        (void)crt::screenLevels();
+    }
 }
 
 void CrtLook::resize(int width, int height) {
@@ -59,6 +65,8 @@ void CrtLook::resize(int width, int height) {
     width = std::max(0, width);
     height = std::max(0, height);
     columns_.assign(std::size_t(width), Column{});
+    std::vector<int> firstTaps(static_cast<std::size_t>(width));
+    std::vector<std::array<uint32_t, 4>> weights(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) {
         // The output pixel's centre in source pixels; source pixel j's centre is j + 0.5.
         const double u = (x + 0.5) * SOURCE_WIDTH / width;
@@ -81,7 +89,10 @@ void CrtLook::resize(int width, int height) {
             largest = c.weight[t] > c.weight[largest] ? t : largest;
         }
         c.weight[largest] = uint32_t(int64_t(c.weight[largest]) + 65536 - given);
+        firstTaps[std::size_t(x)] = first;
+        weights[std::size_t(x)] = c.weight;
     }
+    layout_ = layoutColumns(firstTaps, weights);
     rows_.assign(std::size_t(height), Row{});
     for (int y = 0; y < height; ++y) {
         // The output row covers these scanlines; scanline k's beam is centred at k + 0.5.
@@ -101,67 +112,39 @@ void CrtLook::resize(int width, int height) {
         r.firstWeight = uint16_t(std::lround(256.0 * light(first)));
         r.secondWeight = second == first ? 0 : uint16_t(std::lround(256.0 * light(second)));
     }
-    for (auto& row : rowCache_) {
-        row.assign(std::size_t(width) * 3, 0);
+    for (auto& row : softened_) {
+        row.assign(std::size_t(layout_.padded) * 3, 0);
     }
-    cachedRow_ = {-1, -1, -1};
+    softenedRow_ = {-1, -1, -1};
 }
 
-const uint16_t* CrtLook::sourceRow(int row, const uint8_t* memory) {
-    const int slot = row % 3;
-    uint16_t* out = rowCache_[std::size_t(slot)].data();
-    if (cachedRow_[std::size_t(slot)] == row) {
-        return out;
-    }
-    cachedRow_[std::size_t(slot)] = row;
-    const uint8_t* from = memory + row * crt::SOURCE_WIDTH;
-    const Column* column = columns_.data();
-    const int width = int(columns_.size());
-    for (int x = 0; x < width; ++x) {
-        const Column& c = column[x];
-        const auto& p0 = linear_[from[c.source[0]]];
-        const auto& p1 = linear_[from[c.source[1]]];
-        const auto& p2 = linear_[from[c.source[2]]];
-        const auto& p3 = linear_[from[c.source[3]]];
-        for (int ch = 0; ch < 3; ++ch) {
-            const uint32_t sum = p0[ch] * c.weight[0] + p1[ch] * c.weight[1] +
-                                 p2[ch] * c.weight[2] + p3[ch] * c.weight[3];
-            out[3 * x + ch] = uint16_t(sum >> 16);
+const float* CrtLook::softened(int row, const uint8_t* memory) {
+    const std::size_t slot = std::size_t(row % 3);
+    float* planes = softened_[slot].data();
+    if (softenedRow_[slot] != row) {
+        softenedRow_[slot] = row;
+        crt::linearRow(memory + row * crt::SOURCE_WIDTH, linear_, linearRow_);
+        if (vector_) {
+            crt::softenRowAvx512(layout_, linearRow_, planes);
+        } else {
+            crt::softenRow(layout_, linearRow_, planes);
         }
     }
-    return out;
+    return planes;
 }
 
 void CrtLook::render(const uint8_t* memory, const std::array<uint32_t, 256>& colours, uint32_t* out,
                      int pitchPixels) {
-    const Transfer& t = transfer();
     linear_ = crt::linearPalette(colours);
-    cachedRow_ = {-1, -1, -1}; // a new picture
-    const int width = int(columns_.size());
-    const uint8_t* screen = t.toScreen.data();
+    softenedRow_ = {-1, -1, -1}; // a new picture
     for (const Row& row : rows_) {
-        const uint16_t* a = sourceRow(row.first, memory);
-        const uint32_t wa = row.firstWeight;
-        if (row.secondWeight == 0) {
-            for (int x = 0; x < width; ++x) {
-                const uint32_t r = std::min<uint32_t>(65535, (a[3 * x] * wa) >> 8);
-                const uint32_t g = std::min<uint32_t>(65535, (a[3 * x + 1] * wa) >> 8);
-                const uint32_t b = std::min<uint32_t>(65535, (a[3 * x + 2] * wa) >> 8);
-                out[x] =
-                    0xFF000000u | uint32_t(screen[r]) << 16 | uint32_t(screen[g]) << 8 | screen[b];
-            }
+        const crt::RowMix mix{softened(row.first, memory),
+                              row.secondWeight == 0 ? nullptr : softened(row.second, memory),
+                              row.firstWeight, row.secondWeight};
+        if (vector_) {
+            crt::shadeRowAvx512(mix, layout_.width, layout_.padded, out);
         } else {
-            const uint16_t* b2 = sourceRow(row.second, memory);
-            const uint32_t wb = row.secondWeight;
-            for (int x = 0; x < width; ++x) {
-                const uint32_t r = std::min<uint32_t>(65535, (a[3 * x] * wa + b2[3 * x] * wb) >> 8);
-                const uint32_t g =
-                    std::min<uint32_t>(65535, (a[3 * x + 1] * wa + b2[3 * x + 1] * wb) >> 8);
-                const uint32_t b =
-                    std::min<uint32_t>(65535, (a[3 * x + 2] * wa + b2[3 * x + 2] * wb) >> 8);
-                out[x] =
-                    0xFF000000u | uint32_t(screen[r]) << 16 | uint32_t(screen[g]) << 8 | screen[b];
-            }
+            crt::shadeRow(mix, layout_.width, layout_.padded, out);
         }
         out += pitchPixels;
     }

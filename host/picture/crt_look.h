@@ -12,6 +12,8 @@
 // look from the same tables.
 #pragma once
 
+#include "host/picture/crt_rows.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -37,15 +39,19 @@ constexpr double GAMMA = 2.2;
 // to bottom (scanline units), relative to its peak.
 double beamCoverage(double top, double bottom, double centre);
 
-// Colours (ARGB8888) in linear light, 16 bits a channel: R, G, B.
-using LinearPalette = std::array<std::array<uint16_t, 3>, 256>;
+// Colours (ARGB8888) in linear light.
 LinearPalette linearPalette(const std::array<uint32_t, 256>& colours);
+
+// The per-pixel loops (crt_rows.h): portable, or in 512-bit vectors.
+enum class Kernel { Portable, Avx512 };
+// The fastest this processor runs.
+Kernel fastestKernel();
 
 } // namespace crt
 
 class CrtLook {
   public:
-    CrtLook();
+    explicit CrtLook(crt::Kernel kernel = crt::fastestKernel());
     // The output area; tables are made here, never while drawing.
     void resize(int width, int height);
     int width() const { return int(columns_.size()); }
@@ -73,15 +79,18 @@ class CrtLook {
     const std::vector<Row>& rows() const { return rows_; }
 
   private:
-    const uint16_t* sourceRow(int row, const uint8_t* memory);
+    const float* softened(int row, const uint8_t* memory);
 
+    bool vector_;
     std::vector<Column> columns_;
     std::vector<Row> rows_;
+    crt::ColumnLayout layout_;
     crt::LinearPalette linear_{};
-    // Three source rows softened across in linear light (slot = row mod 3:
-    // the rows asked for only ever move down), and which rows they hold.
-    std::array<std::vector<uint16_t>, 3> rowCache_;
-    std::array<int, 3> cachedRow_{-1, -1, -1};
+    crt::LinearRow linearRow_{};
+    // Three source rows softened (slot = row mod 3: the rows asked for only
+    // ever move down), and which rows they hold.
+    std::array<std::vector<float>, 3> softened_;
+    std::array<int, 3> softenedRow_{-1, -1, -1};
 };
 
 } // namespace host::picture

@@ -5,6 +5,8 @@
 // and even. At whole-number scales nothing is smoothed at all.
 #pragma once
 
+#include "host/picture/scaler_rows.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -15,7 +17,7 @@ class SharpScaler {
   public:
     // The output area; tables are made here, never while scaling.
     void resize(int width, int height);
-    int width() const { return int(columns_.size()); }
+    int width() const { return int(columns_.taps.size()); }
     int height() const { return int(rows_.size()); }
 
     // Writes the area from display memory, each index through colours (pixel
@@ -23,26 +25,30 @@ class SharpScaler {
     void scale(const uint8_t* memory, const std::array<uint32_t, 256>& colours, uint32_t* out,
                int pitchPixels);
 
-    // Where an output pixel's colour comes from along one axis: from source
-    // pixel first, mixed with weight/256 of source pixel second.
-    struct Tap {
-        uint16_t first;
-        uint16_t second;
-        uint16_t weight;
-        bool operator==(const Tap&) const = default;
-    };
+    using Tap = scaler::Tap;
     static std::vector<Tap> taps(int sourceSize, int outputSize);
 
   private:
-    const uint32_t* scaledRow(int sourceRow, const uint8_t* memory,
-                              const std::array<uint32_t, 256>& colours);
+    // A source row through the palette, then scaled across to the width (at
+    // whole-number widths only when fractional), from two slots holding the
+    // rows last asked for: rows are asked for top to bottom, two at a time.
+    const uint32_t* colourRow(int sourceRow, const uint8_t* memory);
+    const uint32_t* scaledRow(int sourceRow, const uint8_t* memory);
 
-    std::vector<Tap> columns_;
+    scaler::Across columns_;
     std::vector<Tap> rows_;
-    // Two source rows scaled across, and which rows they hold.
-    std::array<std::vector<uint32_t>, 2> rowCache_;
-    std::array<int, 2> cachedRow_{-1, -1};
-    int nextSlot_ = 0;
+    // Width over 320 when whole, else 0.
+    int wholeWidth_ = 0;
+    struct Slots {
+        std::array<std::vector<uint32_t>, 2> row;
+        std::array<int, 2> source{-1, -1};
+        int next = 0;
+        uint32_t* take(int sourceRow, bool& made);
+    };
+    scaler::Palette palette_;
+    Slots colourRows_;
+    Slots scaledRows_;
+    std::vector<uint32_t> blended_;
 };
 
 } // namespace host::picture

@@ -4,15 +4,20 @@
 #include "host/app/stderr_silenced.h"
 #include "host/files/input_file.h"
 #include "host/sound/fm_tuning.h"
+#if !defined(__EMSCRIPTEN__)
+#include "host/sound/soundfont_samples.h"
+#endif
 
 #include <fluidsynth.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 namespace host::sound {
@@ -66,6 +71,97 @@ std::string told(std::string complaint, const std::string& loaded, const std::st
     return complaint;
 }
 
+#if !defined(__EMSCRIPTEN__)
+
+// The SoundFont is read through these. The synthesizer reads the file's
+// sample data whole, into memory it has just been given; of that data only
+// the samples of the programs asked for are read in, and the rest of the
+// memory is never touched, so it takes no room (it reads as zeros).
+struct SoundfontFile {
+    FILE* file = nullptr;
+    std::optional<SoundfontSamples> samples;
+};
+
+// What the next file opened needs of its sample data, and its path.
+const std::string* openingPath = nullptr;
+const std::optional<SoundfontSamples>* openingSamples = nullptr;
+
+bool readAt(FILE* file, uint64_t at, uint8_t* to, uint64_t bytes) {
+    return bytes == 0 || (::fseeko(file, off_t(at), SEEK_SET) == 0 &&
+                          std::fread(to, 1, std::size_t(bytes), file) == bytes);
+}
+
+void* openSoundfont(const char* path) {
+    FILE* f = std::fopen(path, "rbe");
+    if (f == nullptr) {
+        return nullptr;
+    }
+    // The headers come as thousands of small reads.
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    auto* file = new SoundfontFile{f, std::nullopt};
+    if (openingPath != nullptr && *openingPath == path) {
+        file->samples = *openingSamples;
+    }
+    return file;
+}
+
+int readSoundfont(void* buffer, fluid_long_long_t count, void* handle) {
+    auto& file = *static_cast<SoundfontFile*>(handle);
+    auto* out = static_cast<uint8_t*>(buffer);
+    const off_t at = ::ftello(file.file);
+    if (at < 0) {
+        return FLUID_FAILED;
+    }
+    const uint64_t first = uint64_t(at), end = first + uint64_t(count);
+    if (!file.samples) {
+        return std::fread(out, 1, std::size_t(count), file.file) == std::size_t(count)
+                   ? FLUID_OK
+                   : FLUID_FAILED;
+    }
+    if (end <= file.samples->dataStart ||
+        first >= file.samples->dataStart + file.samples->dataBytes) {
+        // In order, from the buffer.
+        if (std::fread(out, 1, std::size_t(count), file.file) != std::size_t(count)) {
+            return FLUID_FAILED;
+        }
+        file.samples->patch(first, out, end - first);
+        return FLUID_OK;
+    }
+    // Around the sample data whole; within it, only what is needed.
+    const uint64_t dataFirst = std::clamp(file.samples->dataStart, first, end);
+    const uint64_t dataEnd =
+        std::clamp(file.samples->dataStart + file.samples->dataBytes, dataFirst, end);
+    bool ok = readAt(file.file, first, out, dataFirst - first);
+    for (const SoundfontSamples::Range& r : file.samples->needed) {
+        const uint64_t from = std::max(r.first, dataFirst), to = std::min(r.end, dataEnd);
+        if (from < to) {
+            ok = ok && readAt(file.file, from, out + (from - first), to - from);
+        }
+    }
+    ok = ok && readAt(file.file, dataEnd, out + (dataEnd - first), end - dataEnd) &&
+         ::fseeko(file.file, off_t(end), SEEK_SET) == 0;
+    return ok ? FLUID_OK : FLUID_FAILED;
+}
+
+int seekSoundfont(void* handle, fluid_long_long_t offset, int origin) {
+    return ::fseeko(static_cast<SoundfontFile*>(handle)->file, off_t(offset), origin) == 0
+               ? FLUID_OK
+               : FLUID_FAILED;
+}
+
+fluid_long_long_t tellSoundfont(void* handle) {
+    return ::ftello(static_cast<SoundfontFile*>(handle)->file);
+}
+
+int closeSoundfont(void* handle) {
+    auto* file = static_cast<SoundfontFile*>(handle);
+    const int result = std::fclose(file->file);
+    delete file;
+    return result == 0 ? FLUID_OK : FLUID_FAILED;
+}
+
+#endif
+
 int16_t toSample(float value) {
     const float scaled = std::nearbyint(value * MidiSynth::OUTPUT_GAIN * 32768.0f);
     return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
@@ -78,7 +174,8 @@ void keepOneThreadParallel(); // one_thread_parallel.cpp
 MidiSynth::MidiSynth() = default;
 
 std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_t rateHz,
-                                           std::string& reason) {
+                                           std::string& reason,
+                                           std::span<const uint8_t> onlyPrograms) {
     // Opened without blocking and only as a regular file: a FIFO there
     // would hold the start for ever, a device would never end.
     files::InputFile file;
@@ -106,11 +203,16 @@ std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_
         return nullptr;
     }
     // Fixed settings, one thread, no audio or MIDI drivers of its own: the
-    // same samples everywhere.
+    // same samples everywhere. The sample data is read whole as the file is
+    // loaded, never while playing (loading samples as programs are chosen
+    // would end each sample at a different point, and the sound would
+    // differ); it is not locked in memory, which would make all of it take
+    // room.
     fluid_settings_setnum(settings, "synth.sample-rate", rateHz);
     fluid_settings_setint(settings, "synth.cpu-cores", 1);
     fluid_settings_setint(settings, "synth.threadsafe-api", 0);
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 0);
+    fluid_settings_setint(settings, "synth.lock-memory", 0);
     fluid_settings_setint(settings, "synth.polyphony", 256);
     fluid_settings_setnum(settings, "synth.gain", 1.0);
     fluid_settings_setint(settings, "synth.verbose", 0);
@@ -123,8 +225,33 @@ std::unique_ptr<MidiSynth> MidiSynth::open(const std::string& soundfont, uint32_
         reason = "the synthesizer refused the soundfont " + soundfont + ": not a SoundFont file";
         return nullptr;
     }
+#if defined(__EMSCRIPTEN__)
+    // The page's synthesizer reads files whole behind its bridge, and its
+    // SoundFont is cut to the tune's samples already (tools/soundfont_cut).
+    (void)onlyPrograms;
     lastError.clear();
-    if (fluid_synth_sfload(synth->synth_, loaded.c_str(), 1) == FLUID_FAILED) {
+    const int font = fluid_synth_sfload(synth->synth_, loaded.c_str(), 1);
+#else
+    fluid_sfloader_t* loader = new_fluid_defsfloader(settings);
+    if (loader == nullptr) {
+        reason = "the synthesizer could not start";
+        return nullptr;
+    }
+    fluid_sfloader_set_callbacks(loader, openSoundfont, readSoundfont, seekSoundfont, tellSoundfont,
+                                 closeSoundfont);
+    fluid_synth_add_sfloader(synth->synth_, loader); // the synthesizer's now, tried first
+    // Of the sample data, the programs' (all of it if the file's headers
+    // cannot be read that far).
+    const std::optional<SoundfontSamples> samples =
+        onlyPrograms.empty() ? std::nullopt : soundfontSamples(loaded, onlyPrograms);
+    openingPath = &loaded;
+    openingSamples = &samples;
+    lastError.clear();
+    const int font = fluid_synth_sfload(synth->synth_, loaded.c_str(), 1);
+    openingPath = nullptr;
+    openingSamples = nullptr;
+#endif
+    if (font == FLUID_FAILED) {
         reason = "the synthesizer refused the soundfont " + soundfont + ": " +
                  (lastError.empty() ? std::string("it could not be loaded")
                                     : told(lastError, loaded, soundfont));

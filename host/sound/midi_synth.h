@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 struct _fluid_hashtable_t;
@@ -47,10 +48,13 @@ class MidiSynth : public MessageSink, public SoundSource {
     // the start of the block after the frames already rendered.
     static constexpr uint32_t BLOCK_FRAMES = 64;
 
-    // Loads soundfont. nullptr and a one-line reason when the file is
-    // missing, unreadable or refused by the synthesizer.
+    // Loads soundfont: its presets and samples, or when onlyPrograms are
+    // given only the samples those programs of bank 0 play (the others then
+    // play silence). nullptr and a one-line reason when the file is missing,
+    // unreadable or refused by the synthesizer.
     static std::unique_ptr<MidiSynth> open(const std::string& soundfont, uint32_t rateHz,
-                                           std::string& reason);
+                                           std::string& reason,
+                                           std::span<const uint8_t> onlyPrograms = {});
     ~MidiSynth() override;
     MidiSynth(const MidiSynth&) = delete;
     MidiSynth& operator=(const MidiSynth&) = delete;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/sound/sound_chain.h"
 
+#include "music/song_data.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -18,8 +20,10 @@ std::unique_ptr<SoundChain> SoundChain::open(const app::Options& options, uint32
     if (app::soundHasMidi(options.sound)) {
         const bool chosen = !options.soundfont.empty();
         std::string reason;
-        chain->synth_ =
-            MidiSynth::open(chosen ? options.soundfont : defaultSoundfont, rateHz, reason);
+        // Only the tune's programs: the MIDI stream the show sends chooses no
+        // other, and the rest of a SoundFont would take 100 MB and more.
+        chain->synth_ = MidiSynth::open(chosen ? options.soundfont : defaultSoundfont, rateHz,
+                                        reason, songData.midiProgramTable);
         if (!chain->synth_ && chosen) {
             error = reason;
             return nullptr;

@@ -56,8 +56,14 @@ struct CrtGlPresenter::Gl {
     PFNGLUSEPROGRAMPROC UseProgram = nullptr;
     PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
     PFNGLUNIFORM1IPROC Uniform1i = nullptr;
+    PFNGLUNIFORM1FPROC Uniform1f = nullptr;
     PFNGLUNIFORM4FPROC Uniform4f = nullptr;
     PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
+    PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
 
     bool loadAll() {
         return load(GetString, "glGetString") && load(ClearColor, "glClearColor") &&
@@ -76,7 +82,13 @@ struct CrtGlPresenter::Gl {
                load(GetProgramInfoLog, "glGetProgramInfoLog") &&
                load(DeleteProgram, "glDeleteProgram") && load(UseProgram, "glUseProgram") &&
                load(GetUniformLocation, "glGetUniformLocation") && load(Uniform1i, "glUniform1i") &&
-               load(Uniform4f, "glUniform4f") && load(ActiveTexture, "glActiveTexture");
+               load(Uniform1f, "glUniform1f") && load(Uniform4f, "glUniform4f") &&
+               load(ActiveTexture, "glActiveTexture") &&
+               load(GenFramebuffers, "glGenFramebuffers") &&
+               load(DeleteFramebuffers, "glDeleteFramebuffers") &&
+               load(BindFramebuffer, "glBindFramebuffer") &&
+               load(FramebufferTexture2D, "glFramebufferTexture2D") &&
+               load(CheckFramebufferStatus, "glCheckFramebufferStatus");
     }
 
     // A texture of 16-bit RGBA texels, sampled by nearest texel, on unit.
@@ -94,22 +106,57 @@ struct CrtGlPresenter::Gl {
         return t;
     }
 
+    // Whether a shader compiled or a program linked; if not, it is deleted
+    // and reason has the driver's words.
+    template <typename GetStatus, typename GetLog, typename Delete>
+    static bool built(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog,
+                      Delete remove, const char* step, std::string& reason) {
+        GLint ok = GL_FALSE;
+        getStatus(object, status, &ok);
+        if (ok == GL_TRUE) {
+            return true;
+        }
+        char log[512] = {};
+        getLog(object, sizeof log, nullptr, log);
+        reason = std::string("the CRT shader does not ") + step + ": " + log;
+        remove(object);
+        return false;
+    }
+
     // The shader, or 0 and the compiler's words.
     GLuint compile(GLenum kind, const std::string& source, std::string& reason) const {
         const GLuint shader = CreateShader(kind);
         const GLchar* text = source.c_str();
         ShaderSource(shader, 1, &text, nullptr);
         CompileShader(shader);
-        GLint ok = GL_FALSE;
-        GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        if (ok != GL_TRUE) {
-            char log[512] = {};
-            GetShaderInfoLog(shader, sizeof log, nullptr, log);
-            reason = std::string("the CRT shader does not compile: ") + log;
-            DeleteShader(shader);
-            return 0;
-        }
-        return shader;
+        return built(shader, GL_COMPILE_STATUS, GetShaderiv, GetShaderInfoLog, DeleteShader,
+                     "compile", reason)
+                   ? shader
+                   : 0;
+    }
+
+    // The program of the two shaders (the fragment shader deleted either
+    // way), or 0 and the linker's words.
+    GLuint link(GLuint vertex, GLuint fragment, std::string& reason) const {
+        const GLuint program = CreateProgram();
+        AttachShader(program, vertex);
+        AttachShader(program, fragment);
+        LinkProgram(program);
+        DeleteShader(fragment);
+        return built(program, GL_LINK_STATUS, GetProgramiv, GetProgramInfoLog, DeleteProgram,
+                     "link", reason)
+                   ? program
+                   : 0;
+    }
+
+    // A texture to draw the softened lines into, the framebuffer's only
+    // target: false when it cannot be drawn into.
+    bool target(GLuint framebuffer, GLuint texture) const {
+        BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        const bool complete = CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        BindFramebuffer(GL_FRAMEBUFFER, 0);
+        return complete;
     }
 };
 
@@ -135,33 +182,37 @@ bool CrtGlPresenter::build(std::string& reason) {
         return false;
     }
     const GLuint vertex = gl_->compile(GL_VERTEX_SHADER, crtVertexShader(), reason);
-    const GLuint fragment =
-        vertex ? gl_->compile(GL_FRAGMENT_SHADER, crtFragmentShader(), reason) : 0;
-    if (!fragment) {
-        if (vertex) {
-            gl_->DeleteShader(vertex);
+    const GLuint soften = vertex ? gl_->compile(GL_FRAGMENT_SHADER, crtSoftenShader(), reason) : 0;
+    const GLuint shade = soften ? gl_->compile(GL_FRAGMENT_SHADER, crtShadeShader(), reason) : 0;
+    soften_ = shade ? gl_->link(vertex, soften, reason) : 0;
+    shade_ = soften_ ? gl_->link(vertex, shade, reason) : 0;
+    for (GLuint unlinked : {soften_ ? 0 : soften, soften_ ? 0 : shade, vertex}) {
+        if (unlinked) {
+            gl_->DeleteShader(unlinked);
         }
+    }
+    if (!shade_) {
         return false;
     }
-    program_ = gl_->CreateProgram();
-    gl_->AttachShader(program_, vertex);
-    gl_->AttachShader(program_, fragment);
-    gl_->LinkProgram(program_);
-    gl_->DeleteShader(vertex);
-    gl_->DeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    gl_->GetProgramiv(program_, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        char log[512] = {};
-        gl_->GetProgramInfoLog(program_, sizeof log, nullptr, log);
-        reason = std::string("the CRT shader does not link: ") + log;
+    gl_->UseProgram(soften_);
+    gl_->Uniform1i(gl_->GetUniformLocation(soften_, "picture"), 0);
+    gl_->Uniform1i(gl_->GetUniformLocation(soften_, "columns"), 1);
+    widthUniform_ = gl_->GetUniformLocation(soften_, "width");
+    gl_->UseProgram(shade_);
+    gl_->Uniform1i(gl_->GetUniformLocation(shade_, "rows"), 2);
+    gl_->Uniform1i(gl_->GetUniformLocation(shade_, "softened"), 3);
+    areaUniform_ = gl_->GetUniformLocation(shade_, "area");
+    gl_->GenFramebuffers(1, &framebuffer_);
+    // Drawing into a 16-bit texture, tried once now so that a driver that
+    // cannot leaves the look to the processor from the start.
+    const GLuint trial = gl_->texture(GL_TEXTURE3, 16, picture::PICTURE_HEIGHT, nullptr);
+    const bool drawable = gl_->target(framebuffer_, trial);
+    gl_->DeleteTextures(1, &trial);
+    gl_->ActiveTexture(GL_TEXTURE0);
+    if (!drawable) {
+        reason = "OpenGL cannot draw into a 16-bit texture";
         return false;
     }
-    gl_->UseProgram(program_);
-    gl_->Uniform1i(gl_->GetUniformLocation(program_, "picture"), 0);
-    gl_->Uniform1i(gl_->GetUniformLocation(program_, "columns"), 1);
-    gl_->Uniform1i(gl_->GetUniformLocation(program_, "rows"), 2);
-    areaUniform_ = gl_->GetUniformLocation(program_, "area");
 
     gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 2);
     pixels_.assign(std::size_t{picture::PICTURE_PIXELS} * 4, 0);
@@ -175,14 +226,21 @@ CrtGlPresenter::~CrtGlPresenter() {
     if (context_) {
         SDL_GL_MakeCurrent(window_, context_);
         if (gl_ && gl_->DeleteTextures) {
-            for (GLuint t : {picture_, columns_, rows_}) {
+            for (GLuint t : {picture_, columns_, rows_, softened_}) {
                 if (t) {
                     gl_->DeleteTextures(1, &t);
                 }
             }
         }
-        if (gl_ && gl_->DeleteProgram && program_) {
-            gl_->DeleteProgram(program_);
+        if (gl_ && gl_->DeleteProgram) {
+            for (GLuint p : {soften_, shade_}) {
+                if (p) {
+                    gl_->DeleteProgram(p);
+                }
+            }
+        }
+        if (gl_ && gl_->DeleteFramebuffers && framebuffer_) {
+            gl_->DeleteFramebuffers(1, &framebuffer_);
         }
         SDL_GL_DeleteContext(context_);
     }
@@ -216,20 +274,31 @@ void CrtGlPresenter::present(const uint8_t* memory, const std::array<uint8_t, 76
         return;
     }
     tablesFor(area.w, area.h);
+    auto cover = [this] {
+        gl_->Begin(GL_TRIANGLE_STRIP);
+        gl_->Vertex2f(-1, -1);
+        gl_->Vertex2f(1, -1);
+        gl_->Vertex2f(-1, 1);
+        gl_->Vertex2f(1, 1);
+        gl_->End();
+    };
+    // The 200 lines softened at every column of the area.
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl_->Viewport(0, 0, area.w, picture::PICTURE_HEIGHT);
+    gl_->UseProgram(soften_);
+    gl_->Uniform1f(widthUniform_, float(area.w));
+    cover();
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Then the area from them.
     gl_->Viewport(0, 0, width, height);
     gl_->ClearColor(0, 0, 0, 1);
     gl_->Clear(GL_COLOR_BUFFER_BIT);
     // OpenGL counts rows from the bottom.
     const int bottom = height - area.y - area.h;
     gl_->Viewport(area.x, bottom, area.w, area.h);
-    gl_->UseProgram(program_);
+    gl_->UseProgram(shade_);
     gl_->Uniform4f(areaUniform_, float(area.x), float(bottom), float(area.w), float(area.h));
-    gl_->Begin(GL_TRIANGLE_STRIP);
-    gl_->Vertex2f(-1, -1);
-    gl_->Vertex2f(1, -1);
-    gl_->Vertex2f(-1, 1);
-    gl_->Vertex2f(1, 1);
-    gl_->End();
+    cover();
 
     const auto start = std::chrono::steady_clock::now();
     SDL_GL_SwapWindow(window_);
@@ -255,11 +324,13 @@ void CrtGlPresenter::tablesFor(int width, int height) {
                 uint16_t((uint64_t{c.weight[t]} * 65535 + 32768) / 65536);
         }
     }
-    for (GLuint* t : {&columns_, &rows_}) {
+    for (GLuint* t : {&columns_, &rows_, &softened_}) {
         if (*t) {
             gl_->DeleteTextures(1, t);
         }
     }
+    softened_ = gl_->texture(GL_TEXTURE3, width, picture::PICTURE_HEIGHT, nullptr);
+    gl_->target(framebuffer_, softened_);
     columns_ = gl_->texture(GL_TEXTURE1, width, 1, table_.data());
     table_.assign(std::size_t(height) * 4, 0);
     for (int y = 0; y < height; ++y) {

@@ -2,8 +2,8 @@
 // The CRT look drawn by the graphics card: an OpenGL context of our own on
 // the window (SDL's renderer has no shaders to offer), the 320x200 picture
 // in linear light as a texture, CrtLook's column and row weights for the
-// area's size as two more, and one fragment shader (crt_shader) over the
-// 4:3 area, so the look is smooth at any window size. Presents with vsync where the
+// area's size as two more, and two passes of fragment shaders (crt_shader)
+// over the 4:3 area, so the look is smooth at any window size. Presents with vsync where the
 // driver has it, unless vsync would pace the show, as GpuPresenter does.
 #pragma once
 
@@ -39,10 +39,14 @@ class CrtGlPresenter : public Presenter {
     SDL_Window* window_;
     SDL_GLContext context_ = nullptr;
     std::unique_ptr<Gl> gl_;
-    unsigned program_ = 0;
+    unsigned soften_ = 0; // the two passes' programs
+    unsigned shade_ = 0;
+    unsigned framebuffer_ = 0;
     unsigned picture_ = 0;
     unsigned columns_ = 0;
     unsigned rows_ = 0;
+    unsigned softened_ = 0; // the area's width x 200, drawn by the first pass
+    int widthUniform_ = -1;
     int areaUniform_ = -1;
     picture::CrtLook tables_;
     std::vector<uint16_t> pixels_; // R G B A a pixel, linear light

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "host/picture/cpu_features.h"
+#include "host/picture/crt_levels.h"
 #include "host/picture/crt_look.h"
 #include "host/picture/dac_colours.h"
 #include "host/picture/screen_shape.h"
+#include "tests/support/crt_look_reference.h"
+#include "tests/support/kernel_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +127,96 @@ TEST(CrtLook, TablesStayInsideThePictureAndWeighEachColumnWhole) {
         for (const auto& r : look.rows()) {
             EXPECT_LT(r.first, 200);
             EXPECT_LT(r.second, 200);
+        }
+    }
+}
+
+TEST(CrtLevels, EveryLightIsWithinOneLevelOfTheExactPowerAndRarelyOff) {
+    const reference::CrtRender exact;
+    int off = 0;
+    int previous = 0;
+    for (uint32_t light = 0; light < 65536; ++light) {
+        const int level = picture::crt::screenLevel(light);
+        const int want = exact.level(light);
+        ASSERT_LE(std::abs(level - want), 1) << light;
+        ASSERT_GE(level, previous) << "brighter light, never a darker level: " << light;
+        off += level != want;
+        previous = level;
+    }
+    EXPECT_EQ(picture::crt::screenLevel(0), 0);
+    EXPECT_EQ(picture::crt::screenLevel(1), exact.level(1)); // the steepest step, 0 to 2
+    EXPECT_EQ(picture::crt::screenLevel(65535), 255);
+    // Off only where the exact power lies within a hair of a half level.
+    EXPECT_LT(off, 200);
+}
+
+// A picture of every index at random and a palette of random levels, black
+// and full white among them.
+struct RandomFrame {
+    std::vector<uint8_t> memory = std::vector<uint8_t>(65536);
+    std::array<uint32_t, 256> colours{};
+    explicit RandomFrame(uint32_t seed) {
+        reference::TestRandom random(seed);
+        for (auto& m : memory) {
+            m = uint8_t(random.next());
+        }
+        std::array<uint8_t, 768> dac{};
+        for (auto& level : dac) {
+            level = uint8_t(random.next() % 64);
+        }
+        for (int i = 0; i < 3; ++i) {
+            dac[std::size_t(i)] = 0;
+            dac[std::size_t(3 + i)] = 63;
+        }
+        colours = picture::dacColours(dac);
+    }
+};
+
+TEST(CrtLook, EachKernelDrawsTheFirstDrawingsLookWithinOneLevel) {
+    const reference::CrtRender first;
+    const RandomFrame frame(3);
+    std::vector<picture::crt::Kernel> kernels{picture::crt::Kernel::Portable};
+    if (picture::cpu::hasAvx512()) {
+        kernels.push_back(picture::crt::Kernel::Avx512);
+    }
+    // Whole and odd widths, one too narrow for the vector kernel's windows,
+    // and a pitch wider than the picture.
+    for (const auto& [w, h] : {std::pair{1280, 960}, std::pair{1600, 1200}, std::pair{1441, 1080},
+                               std::pair{641, 481}, std::pair{333, 250}, std::pair{100, 75}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const int pitch = w + 5;
+        picture::CrtLook tables;
+        tables.resize(w, h);
+        std::vector<uint32_t> want(std::size_t(pitch) * h);
+        first.render(tables, frame.memory.data(), frame.colours, want.data(), pitch);
+        std::vector<std::vector<uint32_t>> drawn;
+        for (picture::crt::Kernel kernel : kernels) {
+            picture::CrtLook look(kernel);
+            look.resize(w, h);
+            std::vector<uint32_t> out(std::size_t(pitch) * h, 0x12345678);
+            look.render(frame.memory.data(), frame.colours, out.data(), pitch);
+            int off = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < pitch; ++x) {
+                    const std::size_t i = std::size_t(y) * pitch + x;
+                    if (x >= w) {
+                        ASSERT_EQ(out[i], 0x12345678u) << "past the row at " << x << "," << y;
+                        continue;
+                    }
+                    ASSERT_EQ(out[i] >> 24, 0xFFu);
+                    for (int shift : {0, 8, 16}) {
+                        const int got = int(out[i] >> shift & 0xFF);
+                        const int exact = int(want[i] >> shift & 0xFF);
+                        ASSERT_LE(std::abs(got - exact), 1) << x << "," << y;
+                        off += got != exact;
+                    }
+                }
+            }
+            EXPECT_LT(off, w * h * 3 / 100) << "most levels as exact as before";
+            drawn.push_back(std::move(out));
+        }
+        for (std::size_t k = 1; k < drawn.size(); ++k) {
+            EXPECT_EQ(drawn[k], drawn[0]) << "every kernel, the same picture";
         }
     }
 }

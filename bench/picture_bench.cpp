@@ -86,6 +86,14 @@ void BM_CrtLook(benchmark::State& state) {
     crtLook(state, crt::fastestKernel());
 }
 
+void BM_CrtLook_avx2(benchmark::State& state) {
+    if (!crt::runs(crt::Kernel::Avx2)) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    crtLook(state, crt::Kernel::Avx2);
+}
+
 void BM_CrtLook_portable(benchmark::State& state) {
     crtLook(state, crt::Kernel::Portable);
 }
@@ -105,6 +113,7 @@ BENCHMARK(BM_SharpScaler)
     ->Args({1920, 1440})
     ->Args({1440, 1080});
 BENCHMARK(BM_CrtLook)->Args({1280, 960})->Args({1440, 1080})->Args({1600, 1200});
+BENCHMARK(BM_CrtLook_avx2)->Args({1280, 960});
 BENCHMARK(BM_CrtLook_portable)->Args({1280, 960});
 
 } // namespace

@@ -301,7 +301,7 @@ END {
         name = pictureOrder[i]
         if (name ~ /^memcpy/) continue
         split(name, part, "/"); size = part[2] "×" part[3]
-        what = part[1] == "SharpScaler" ? "`SharpScaler::scale`" : part[1] == "CrtLook" ? "`CrtLook::render`" : "`CrtLook::render`, portable kernel"
+        what = part[1] == "SharpScaler" ? "`SharpScaler::scale`" : part[1] == "CrtLook" ? "`CrtLook::render`" : part[1] == "CrtLook_avx2" ? "`CrtLook::render`, 256-bit kernel" : "`CrtLook::render`, portable kernel"
         goal = ""; ok = 1
         if (name == "SharpScaler/1280/960") { goal = "at most 1.3× and 0.07 ms"; ok = pictureX[name] <= 1.3 && pictureUs[name] <= 70 }
         if (name == "CrtLook/1280/960") { goal = "at most 8×"; ok = pictureX[name] <= 8 }

@@ -5,6 +5,11 @@ namespace host::picture {
 
 #if defined(__x86_64__)
 
+bool cpu::hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+
 bool cpu::hasAvx512() {
     static const bool has = __builtin_cpu_supports("avx512f");
     return has;
@@ -18,6 +23,10 @@ bool cpu::hasAvx512Bytes() {
 }
 
 #else
+
+bool cpu::hasAvx2() {
+    return false;
+}
 
 bool cpu::hasAvx512() {
     return false;

@@ -47,15 +47,32 @@ crt::LinearPalette crt::linearPalette(const std::array<uint32_t, 256>& colours) 
     return linear;
 }
 
-crt::Kernel crt::fastestKernel() {
-    return cpu::hasAvx512() ? Kernel::Avx512 : Kernel::Portable;
+bool crt::runs(Kernel kernel) {
+    switch (kernel) {
+    case Kernel::Avx512:
+        return cpu::hasAvx512();
+    case Kernel::Avx2:
+        return cpu::hasAvx2();
+    case Kernel::Portable:
+        break;
+    }
+    return true;
 }
 
-CrtLook::CrtLook(crt::Kernel kernel) : vector_(kernel == crt::Kernel::Avx512 && cpu::hasAvx512()) {
+crt::Kernel crt::fastestKernel() {
+    for (Kernel kernel : {Kernel::Avx512, Kernel::Avx2}) {
+        if (runs(kernel)) {
+            return kernel;
+        }
+    }
+    return Kernel::Portable;
+}
+
+CrtLook::CrtLook(crt::Kernel kernel) : kernel_(crt::runs(kernel) ? kernel : crt::Kernel::Portable) {
     // The tables are made now, not in the first frame.
     (void)toLinear();
     (void)crt::screenCurve();
-    if (!vector_) {
+    if (kernel_ == crt::Kernel::Portable) {
         (void)crt::screenLevels();
     }
 }
@@ -124,10 +141,16 @@ const float* CrtLook::softened(int row, const uint8_t* memory) {
     if (softenedRow_[slot] != row) {
         softenedRow_[slot] = row;
         crt::linearRow(memory + row * crt::SOURCE_WIDTH, linear_, linearRow_);
-        if (vector_) {
+        switch (kernel_) {
+        case crt::Kernel::Avx512:
             crt::softenRowAvx512(layout_, linearRow_, planes);
-        } else {
+            break;
+        case crt::Kernel::Avx2:
+            crt::softenRowAvx2(layout_, linearRow_, planes);
+            break;
+        case crt::Kernel::Portable:
             crt::softenRow(layout_, linearRow_, planes);
+            break;
         }
     }
     return planes;
@@ -141,10 +164,16 @@ void CrtLook::render(const uint8_t* memory, const std::array<uint32_t, 256>& col
         const crt::RowMix mix{softened(row.first, memory),
                               row.secondWeight == 0 ? nullptr : softened(row.second, memory),
                               row.firstWeight, row.secondWeight};
-        if (vector_) {
+        switch (kernel_) {
+        case crt::Kernel::Avx512:
             crt::shadeRowAvx512(mix, layout_.width, layout_.padded, out);
-        } else {
+            break;
+        case crt::Kernel::Avx2:
+            crt::shadeRowAvx2(mix, layout_.width, layout_.padded, out);
+            break;
+        case crt::Kernel::Portable:
             crt::shadeRow(mix, layout_.width, layout_.padded, out);
+            break;
         }
         out += pitchPixels;
     }

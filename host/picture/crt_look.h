@@ -42,15 +42,17 @@ double beamCoverage(double top, double bottom, double centre);
 // Colours (ARGB8888) in linear light.
 LinearPalette linearPalette(const std::array<uint32_t, 256>& colours);
 
-// The per-pixel loops (crt_rows.h): portable, or in 512-bit vectors.
-enum class Kernel { Portable, Avx512 };
-// The fastest this processor runs.
+// The per-pixel loops (crt_rows.h): portable, or in 256- or 512-bit vectors.
+enum class Kernel { Portable, Avx2, Avx512 };
+// Whether this processor runs it, and the fastest it runs.
+bool runs(Kernel kernel);
 Kernel fastestKernel();
 
 } // namespace crt
 
 class CrtLook {
   public:
+    // A kernel this processor cannot run is taken as the portable one.
     explicit CrtLook(crt::Kernel kernel = crt::fastestKernel());
     // The output area; tables are made here, never while drawing.
     void resize(int width, int height);
@@ -81,7 +83,7 @@ class CrtLook {
   private:
     const float* softened(int row, const uint8_t* memory);
 
-    bool vector_;
+    crt::Kernel kernel_;
     std::vector<Column> columns_;
     std::vector<Row> rows_;
     crt::ColumnLayout layout_;

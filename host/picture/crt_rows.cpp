@@ -31,6 +31,8 @@ crt::ColumnLayout crt::layoutColumns(const std::vector<int>& firstTap,
         layout.blockStart[std::size_t(x / BLOCK)] = blockStart;
         layout.inBlock[std::size_t(x)] = layout.start[std::size_t(x)] - blockStart;
         layout.windowsFit = layout.windowsFit && layout.inBlock[std::size_t(x)] + 4 <= WINDOW;
+        const uint16_t eightStart = layout.start[std::size_t(x - x % 8)];
+        layout.eightsFit = layout.eightsFit && layout.start[std::size_t(x)] - eightStart + 4 <= 16;
     }
     return layout;
 }

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The CRT look's two per-pixel loops, each in a portable form and in one for
-// processors with 512-bit vectors; both give the same picture to the bit.
+// processors with 512-bit vectors and one for those with 256-bit ones; all
+// give the same picture to the bit.
 //
 // A source row is first "softened": taken into linear light and spread along
 // the line by the column table's four taps, giving the light at every output
 // column. Each output row then "shades" one or two softened rows: their
 // light weighted by the row table, back to screen levels. The *Avx512 forms
-// need cpu::hasAvx512().
+// need cpu::hasAvx512(), the *Avx2 forms cpu::hasAvx2().
 #pragma once
 
 #include <array>
@@ -41,6 +42,9 @@ struct ColumnLayout {
     // Every block's taps within WINDOW pixels of its start (not so below
     // about 180 columns, where the vector kernel leaves softening to the other).
     bool windowsFit = true;
+    // Every eight columns' taps, from the first's start, within sixteen
+    // pixels, as the 256-bit kernel needs (not so below about 210 columns).
+    bool eightsFit = true;
 };
 
 // The layout of columns whose taps start at source pixel firstTap (from -EDGE)
@@ -56,6 +60,7 @@ void linearRow(const uint8_t* indices, const LinearPalette& linear, LinearRow& r
 // whole number, the weighted sum of its taps over 65,536 rounded down.
 void softenRow(const ColumnLayout& layout, const LinearRow& row, float* planes);
 void softenRowAvx512(const ColumnLayout& layout, const LinearRow& row, float* planes);
+void softenRowAvx2(const ColumnLayout& layout, const LinearRow& row, float* planes);
 
 // An output row of width ARGB8888 pixels: the light of first x firstWeight
 // / 256 plus second x secondWeight / 256, rounded down and at most 65,535,
@@ -69,5 +74,6 @@ struct RowMix {
 };
 void shadeRow(const RowMix& mix, int width, int padded, uint32_t* out);
 void shadeRowAvx512(const RowMix& mix, int width, int padded, uint32_t* out);
+void shadeRowAvx2(const RowMix& mix, int width, int padded, uint32_t* out);
 
 } // namespace host::picture::crt

@@ -175,9 +175,12 @@ struct RandomFrame {
 TEST(CrtLook, EachKernelDrawsTheFirstDrawingsLookWithinOneLevel) {
     const reference::CrtRender first;
     const RandomFrame frame(3);
-    std::vector<picture::crt::Kernel> kernels{picture::crt::Kernel::Portable};
-    if (picture::cpu::hasAvx512()) {
-        kernels.push_back(picture::crt::Kernel::Avx512);
+    std::vector<picture::crt::Kernel> kernels;
+    for (picture::crt::Kernel kernel : {picture::crt::Kernel::Portable, picture::crt::Kernel::Avx2,
+                                        picture::crt::Kernel::Avx512}) {
+        if (picture::crt::runs(kernel)) {
+            kernels.push_back(kernel);
+        }
     }
     // Whole and odd widths, one too narrow for the vector kernel's windows,
     // and a pitch wider than the picture.

@@ -226,13 +226,15 @@ TEST(StartFaults, AFontThatCannotBeHadSaysWhyInOneLineLiveAndInCapture) {
     }
 }
 
-TEST(StartFaults, ACaptureWithEveryThreadRunsOnAStackOf16KiB) {
+TEST(StartFaults, ACaptureWithEveryThreadRunsOnAStackOf32KiB) {
     // The stack limit sizes the threads' stacks too; the program gives its
-    // own a size, and runs on one when the main stack is this small.
+    // own a size, and runs on one when the main stack is this small
+    // (ThreadStacks.* holds both). At 16 KiB the system's loader itself
+    // runs out of stack now and then, before the program's first instruction.
     ShowFolder scratch;
     fs::create_directories(scratch.path() / "out");
     auto show = scratch.start({"--capture", "out", "--png", "--sound", "both", "--keys", "30:01"},
-                              {}, "ulimit -s 16");
+                              {}, "ulimit -s 32");
     ASSERT_EQ(show->wait(120s), std::optional<int>(EXIT_SHOW_DONE)) << show->output();
     EXPECT_EQ(show->output(), "");
     for (const char* name : {"capture.json", "audio.wav", "midi.wav", "frame-000030.png"}) {

@@ -12,8 +12,8 @@ namespace host::sound {
 
 namespace {
 
-// The header records' sizes and the generators read, from the SoundFont
-// 2.04 specification.
+// The header records' sizes and the generators read, as SoundFont 2.04
+// files lay them out.
 constexpr std::size_t PRESET_HEADER = 38;
 constexpr std::size_t BAG = 4;
 constexpr std::size_t GENERATOR = 4;
@@ -25,7 +25,7 @@ constexpr uint16_t SAMPLE_ID = 53;
 // in points, and those that do it in 32,768s of points.
 constexpr uint16_t FINE_OFFSETS[] = {0, 1, 2, 3};
 constexpr uint16_t COARSE_OFFSETS[] = {4, 12, 45, 50};
-// Silent points the specification puts after each sample, and a few more
+// Silent points a SoundFont 2 file holds after each sample, and a few more
 // on both sides for the interpolation's neighbours.
 constexpr uint64_t SILENCE_AFTER = 46;
 constexpr uint64_t NEIGHBOURS = 8;

@@ -4,6 +4,7 @@
 #include "host/app/stderr_silenced.h"
 #include "host/files/input_file.h"
 #include "host/sound/fm_tuning.h"
+#include "host/sound/midi/midi_bytes.h"
 #if !defined(__EMSCRIPTEN__)
 #include "host/sound/soundfont_samples.h"
 #endif
@@ -27,8 +28,6 @@ namespace {
 constexpr int TUNING_BANK = 0;
 constexpr int TUNING_PROGRAM = 0;
 constexpr int CHANNELS = 16;
-constexpr int CHANNEL_VOLUME = 7;
-constexpr uint8_t SYSTEM_RESET = 0xFF;
 
 // FluidSynth reports through a global log; its errors become our one line
 // and nothing reaches the terminal on its own. Opening is the only time
@@ -279,7 +278,7 @@ MidiSynth::~MidiSynth() {
 void MidiSynth::prepareChannels() {
     for (int channel = 0; channel < CHANNELS; ++channel) {
         fluid_synth_activate_tuning(synth_, channel, TUNING_BANK, TUNING_PROGRAM, 1);
-        fluid_synth_cc(synth_, channel, CHANNEL_VOLUME, CHANNEL_VOLUMES[channel]);
+        fluid_synth_cc(synth_, channel, midi::CHANNEL_VOLUME, CHANNEL_VOLUMES[channel]);
     }
 }
 
@@ -321,7 +320,7 @@ void MidiSynth::midiMessage(MidiMessage bytes) {
         // Without the F0 and F7 that frame it.
         fluid_synth_sysex(synth_, reinterpret_cast<const char*>(bytes.data() + 1),
                           static_cast<int>(count - 2), nullptr, nullptr, nullptr, 0);
-    } else if (status == SYSTEM_RESET) {
+    } else if (status == midi::SYSTEM_RESET) {
         reset();
     }
 }

@@ -3,15 +3,13 @@
 
 #include "host/capture/writers/little_endian.h"
 #include "host/files/output_error.h"
+#include "host/sound/midi/midi_bytes.h"
 
 #include <cstring>
 
 namespace host::capture {
 
 namespace {
-
-constexpr uint8_t SYSEX = 0xF0;
-constexpr uint8_t FIRST_SYSTEM = 0xF0;
 
 // A variable-length quantity: 7 bits a byte, most significant first.
 std::size_t putVarLen(uint8_t* out, uint32_t value) {
@@ -65,13 +63,13 @@ void MidiFileWriter::message(uint64_t tick, sound::MidiMessage message) {
         return;
     }
     const uint8_t status = message[0];
-    if (status == SYSEX) {
+    if (status == sound::midi::SYSTEM_EXCLUSIVE) {
         // F0h, the length, then the rest with its F7h.
-        uint8_t head[6] = {SYSEX};
+        uint8_t head[6] = {sound::midi::SYSTEM_EXCLUSIVE};
         const std::size_t n = 1 + putVarLen(head + 1, static_cast<uint32_t>(message.size() - 1));
         event(tick, head, n);
         file_.write(message.data() + 1, message.size() - 1);
-    } else if (status < FIRST_SYSTEM) {
+    } else if (status < sound::midi::SYSTEM_EXCLUSIVE) {
         event(tick, message.data(), message.size());
     }
 }

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/sound/midi/sounding_notes.h"
 
+#include "host/sound/midi/midi_bytes.h"
+
 namespace host::sound {
+
+using namespace midi;
 
 namespace {
 
-constexpr uint8_t NOTE_OFF = 0x80;
-constexpr uint8_t NOTE_ON = 0x90;
-constexpr uint8_t CONTROL_CHANGE = 0xB0;
-constexpr uint8_t ALL_SOUND_OFF = 120;
-constexpr uint8_t ALL_NOTES_OFF = 123;
-constexpr uint8_t SYSTEM_RESET = 0xFF;
 constexpr uint8_t PAUSE_RELEASE_VELOCITY = 0x40;
 
 } // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/app/key_names.h"
 
+#include "host/app/scan_code.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -8,7 +10,7 @@ namespace host::app {
 
 namespace {
 
-constexpr uint8_t BREAK_BIT = 0x80;
+using scan_code::BREAK_BIT;
 constexpr const char* RELEASED = "-up";
 
 struct Named {

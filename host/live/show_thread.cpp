@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/show_thread.h"
 
+#include "host/app/scan_code.h"
 #include "host/app/stop_signals.h"
 #include "host/app/window_keys.h"
 #include "host/live/video/display_watch.h"
@@ -14,7 +15,7 @@ namespace host::live {
 namespace {
 
 constexpr uint8_t MODE_GRAPHICS = 0x13;
-constexpr uint8_t ESC_PRESSED = 0x01;
+using app::scan_code::ESC_PRESSED;
 // Longest the show's thread sleeps without looking at the window, should the
 // ticks ever stop coming.
 constexpr auto LONGEST_IDLE = std::chrono::milliseconds(100);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/web/live_ticks.h"
 
+#include "host/app/scan_code.h"
 #include "host/web/page_bridge.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ namespace host::web {
 
 namespace {
 
-constexpr uint8_t ESC_PRESSED = 0x01;
+using app::scan_code::ESC_PRESSED;
 // Longest sleep without a look at the clock, should no news come.
 constexpr double LONGEST_WAIT_MS = 50;
 

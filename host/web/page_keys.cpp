@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/web/page_keys.h"
 
+#include "host/app/scan_code.h"
+
 #include <algorithm>
 #include <array>
 
@@ -8,10 +10,7 @@ namespace host::web {
 
 namespace {
 
-constexpr uint8_t EXTENDED = 0xE0;
-constexpr uint8_t BREAK_BIT = 0x80;
-
-struct Key {
+struct KeyPlace {
     std::string_view code;
     uint8_t make;
     bool extended;
@@ -19,129 +18,137 @@ struct Key {
 
 // Key places as the browser names them, and their set-1 make codes.
 constexpr std::array KEYS = {
-    Key{"Escape", 0x01, false},
-    Key{"Digit1", 0x02, false},
-    Key{"Digit2", 0x03, false},
-    Key{"Digit3", 0x04, false},
-    Key{"Digit4", 0x05, false},
-    Key{"Digit5", 0x06, false},
-    Key{"Digit6", 0x07, false},
-    Key{"Digit7", 0x08, false},
-    Key{"Digit8", 0x09, false},
-    Key{"Digit9", 0x0A, false},
-    Key{"Digit0", 0x0B, false},
-    Key{"Minus", 0x0C, false},
-    Key{"Equal", 0x0D, false},
-    Key{"Backspace", 0x0E, false},
-    Key{"Tab", 0x0F, false},
-    Key{"KeyQ", 0x10, false},
-    Key{"KeyW", 0x11, false},
-    Key{"KeyE", 0x12, false},
-    Key{"KeyR", 0x13, false},
-    Key{"KeyT", 0x14, false},
-    Key{"KeyY", 0x15, false},
-    Key{"KeyU", 0x16, false},
-    Key{"KeyI", 0x17, false},
-    Key{"KeyO", 0x18, false},
-    Key{"KeyP", 0x19, false},
-    Key{"BracketLeft", 0x1A, false},
-    Key{"BracketRight", 0x1B, false},
-    Key{"Enter", 0x1C, false},
-    Key{"ControlLeft", 0x1D, false},
-    Key{"KeyA", 0x1E, false},
-    Key{"KeyS", 0x1F, false},
-    Key{"KeyD", 0x20, false},
-    Key{"KeyF", 0x21, false},
-    Key{"KeyG", 0x22, false},
-    Key{"KeyH", 0x23, false},
-    Key{"KeyJ", 0x24, false},
-    Key{"KeyK", 0x25, false},
-    Key{"KeyL", 0x26, false},
-    Key{"Semicolon", 0x27, false},
-    Key{"Quote", 0x28, false},
-    Key{"Backquote", 0x29, false},
-    Key{"ShiftLeft", 0x2A, false},
-    Key{"Backslash", 0x2B, false},
-    Key{"KeyZ", 0x2C, false},
-    Key{"KeyX", 0x2D, false},
-    Key{"KeyC", 0x2E, false},
-    Key{"KeyV", 0x2F, false},
-    Key{"KeyB", 0x30, false},
-    Key{"KeyN", 0x31, false},
-    Key{"KeyM", 0x32, false},
-    Key{"Comma", 0x33, false},
-    Key{"Period", 0x34, false},
-    Key{"Slash", 0x35, false},
-    Key{"ShiftRight", 0x36, false},
-    Key{"NumpadMultiply", 0x37, false},
-    Key{"AltLeft", 0x38, false},
-    Key{"Space", 0x39, false},
-    Key{"CapsLock", 0x3A, false},
-    Key{"F1", 0x3B, false},
-    Key{"F2", 0x3C, false},
-    Key{"F3", 0x3D, false},
-    Key{"F4", 0x3E, false},
-    Key{"F5", 0x3F, false},
-    Key{"F6", 0x40, false},
-    Key{"F7", 0x41, false},
-    Key{"F8", 0x42, false},
-    Key{"F9", 0x43, false},
-    Key{"F10", 0x44, false},
-    Key{"NumLock", 0x45, false},
-    Key{"ScrollLock", 0x46, false},
-    Key{"Numpad7", 0x47, false},
-    Key{"Numpad8", 0x48, false},
-    Key{"Numpad9", 0x49, false},
-    Key{"NumpadSubtract", 0x4A, false},
-    Key{"Numpad4", 0x4B, false},
-    Key{"Numpad5", 0x4C, false},
-    Key{"Numpad6", 0x4D, false},
-    Key{"NumpadAdd", 0x4E, false},
-    Key{"Numpad1", 0x4F, false},
-    Key{"Numpad2", 0x50, false},
-    Key{"Numpad3", 0x51, false},
-    Key{"Numpad0", 0x52, false},
-    Key{"NumpadDecimal", 0x53, false},
-    Key{"IntlBackslash", 0x56, false},
-    Key{"F11", 0x57, false},
-    Key{"F12", 0x58, false},
-    Key{"IntlRo", 0x73, false},
-    Key{"IntlYen", 0x7D, false},
-    Key{"NumpadEnter", 0x1C, true},
-    Key{"ControlRight", 0x1D, true},
-    Key{"NumpadDivide", 0x35, true},
-    Key{"AltRight", 0x38, true},
-    Key{"Home", 0x47, true},
-    Key{"ArrowUp", 0x48, true},
-    Key{"PageUp", 0x49, true},
-    Key{"ArrowLeft", 0x4B, true},
-    Key{"ArrowRight", 0x4D, true},
-    Key{"End", 0x4F, true},
-    Key{"ArrowDown", 0x50, true},
-    Key{"PageDown", 0x51, true},
-    Key{"Insert", 0x52, true},
-    Key{"Delete", 0x53, true},
-    Key{"MetaLeft", 0x5B, true},
-    Key{"MetaRight", 0x5C, true},
-    Key{"ContextMenu", 0x5D, true},
+    KeyPlace{"Escape", 0x01, false},
+    KeyPlace{"Digit1", 0x02, false},
+    KeyPlace{"Digit2", 0x03, false},
+    KeyPlace{"Digit3", 0x04, false},
+    KeyPlace{"Digit4", 0x05, false},
+    KeyPlace{"Digit5", 0x06, false},
+    KeyPlace{"Digit6", 0x07, false},
+    KeyPlace{"Digit7", 0x08, false},
+    KeyPlace{"Digit8", 0x09, false},
+    KeyPlace{"Digit9", 0x0A, false},
+    KeyPlace{"Digit0", 0x0B, false},
+    KeyPlace{"Minus", 0x0C, false},
+    KeyPlace{"Equal", 0x0D, false},
+    KeyPlace{"Backspace", 0x0E, false},
+    KeyPlace{"Tab", 0x0F, false},
+    KeyPlace{"KeyQ", 0x10, false},
+    KeyPlace{"KeyW", 0x11, false},
+    KeyPlace{"KeyE", 0x12, false},
+    KeyPlace{"KeyR", 0x13, false},
+    KeyPlace{"KeyT", 0x14, false},
+    KeyPlace{"KeyY", 0x15, false},
+    KeyPlace{"KeyU", 0x16, false},
+    KeyPlace{"KeyI", 0x17, false},
+    KeyPlace{"KeyO", 0x18, false},
+    KeyPlace{"KeyP", 0x19, false},
+    KeyPlace{"BracketLeft", 0x1A, false},
+    KeyPlace{"BracketRight", 0x1B, false},
+    KeyPlace{"Enter", 0x1C, false},
+    KeyPlace{"ControlLeft", 0x1D, false},
+    KeyPlace{"KeyA", 0x1E, false},
+    KeyPlace{"KeyS", 0x1F, false},
+    KeyPlace{"KeyD", 0x20, false},
+    KeyPlace{"KeyF", 0x21, false},
+    KeyPlace{"KeyG", 0x22, false},
+    KeyPlace{"KeyH", 0x23, false},
+    KeyPlace{"KeyJ", 0x24, false},
+    KeyPlace{"KeyK", 0x25, false},
+    KeyPlace{"KeyL", 0x26, false},
+    KeyPlace{"Semicolon", 0x27, false},
+    KeyPlace{"Quote", 0x28, false},
+    KeyPlace{"Backquote", 0x29, false},
+    KeyPlace{"ShiftLeft", 0x2A, false},
+    KeyPlace{"Backslash", 0x2B, false},
+    KeyPlace{"KeyZ", 0x2C, false},
+    KeyPlace{"KeyX", 0x2D, false},
+    KeyPlace{"KeyC", 0x2E, false},
+    KeyPlace{"KeyV", 0x2F, false},
+    KeyPlace{"KeyB", 0x30, false},
+    KeyPlace{"KeyN", 0x31, false},
+    KeyPlace{"KeyM", 0x32, false},
+    KeyPlace{"Comma", 0x33, false},
+    KeyPlace{"Period", 0x34, false},
+    KeyPlace{"Slash", 0x35, false},
+    KeyPlace{"ShiftRight", 0x36, false},
+    KeyPlace{"NumpadMultiply", 0x37, false},
+    KeyPlace{"AltLeft", 0x38, false},
+    KeyPlace{"Space", 0x39, false},
+    KeyPlace{"CapsLock", 0x3A, false},
+    KeyPlace{"F1", 0x3B, false},
+    KeyPlace{"F2", 0x3C, false},
+    KeyPlace{"F3", 0x3D, false},
+    KeyPlace{"F4", 0x3E, false},
+    KeyPlace{"F5", 0x3F, false},
+    KeyPlace{"F6", 0x40, false},
+    KeyPlace{"F7", 0x41, false},
+    KeyPlace{"F8", 0x42, false},
+    KeyPlace{"F9", 0x43, false},
+    KeyPlace{"F10", 0x44, false},
+    KeyPlace{"NumLock", 0x45, false},
+    KeyPlace{"ScrollLock", 0x46, false},
+    KeyPlace{"Numpad7", 0x47, false},
+    KeyPlace{"Numpad8", 0x48, false},
+    KeyPlace{"Numpad9", 0x49, false},
+    KeyPlace{"NumpadSubtract", 0x4A, false},
+    KeyPlace{"Numpad4", 0x4B, false},
+    KeyPlace{"Numpad5", 0x4C, false},
+    KeyPlace{"Numpad6", 0x4D, false},
+    KeyPlace{"NumpadAdd", 0x4E, false},
+    KeyPlace{"Numpad1", 0x4F, false},
+    KeyPlace{"Numpad2", 0x50, false},
+    KeyPlace{"Numpad3", 0x51, false},
+    KeyPlace{"Numpad0", 0x52, false},
+    KeyPlace{"NumpadDecimal", 0x53, false},
+    KeyPlace{"IntlBackslash", 0x56, false},
+    KeyPlace{"F11", 0x57, false},
+    KeyPlace{"F12", 0x58, false},
+    KeyPlace{"IntlRo", 0x73, false},
+    KeyPlace{"IntlYen", 0x7D, false},
+    KeyPlace{"NumpadEnter", 0x1C, true},
+    KeyPlace{"ControlRight", 0x1D, true},
+    KeyPlace{"NumpadDivide", 0x35, true},
+    KeyPlace{"AltRight", 0x38, true},
+    KeyPlace{"Home", 0x47, true},
+    KeyPlace{"ArrowUp", 0x48, true},
+    KeyPlace{"PageUp", 0x49, true},
+    KeyPlace{"ArrowLeft", 0x4B, true},
+    KeyPlace{"ArrowRight", 0x4D, true},
+    KeyPlace{"End", 0x4F, true},
+    KeyPlace{"ArrowDown", 0x50, true},
+    KeyPlace{"PageDown", 0x51, true},
+    KeyPlace{"Insert", 0x52, true},
+    KeyPlace{"Delete", 0x53, true},
+    KeyPlace{"MetaLeft", 0x5B, true},
+    KeyPlace{"MetaRight", 0x5C, true},
+    KeyPlace{"ContextMenu", 0x5D, true},
 };
 
-const Key* find(std::string_view code) {
+const KeyPlace* find(std::string_view code) {
     const auto it =
-        std::find_if(KEYS.begin(), KEYS.end(), [&](const Key& k) { return k.code == code; });
+        std::find_if(KEYS.begin(), KEYS.end(), [&](const KeyPlace& k) { return k.code == code; });
     return it == KEYS.end() ? nullptr : &*it;
 }
 
-std::vector<uint8_t> codeBytes(std::string_view code, uint8_t breakBit) {
-    const Key* key = find(code);
+// The key at a browser's key place.
+app::scan_code::Key keyOf(std::string_view code) {
+    using Kind = app::scan_code::Key::Kind;
+    if (code == "Pause") {
+        return {Kind::Pause};
+    }
+    if (code == "PrintScreen") {
+        return {Kind::PrintScreen};
+    }
+    const KeyPlace* key = find(code);
     if (key == nullptr) {
         return {};
     }
-    const auto make = static_cast<uint8_t>(key->make | breakBit);
-    if (key->extended) {
-        return {EXTENDED, make};
-    }
-    return {make};
+    return {key->extended ? Kind::Extended : Kind::Plain, key->make};
+}
+
+std::vector<uint8_t> vectorOf(const app::scan_code::Bytes& bytes) {
+    return {bytes.bytes, bytes.bytes + bytes.count};
 }
 
 constexpr std::array<std::string_view, 6> HELD_BACK = {"ControlLeft", "ControlRight", "AltLeft",
@@ -162,24 +169,11 @@ void remove(std::vector<std::string>& list, std::string_view code) {
 } // namespace
 
 std::vector<uint8_t> scanCodesOnPress(std::string_view code) {
-    if (code == "Pause") {
-        // Its whole press and release at once, and nothing when let go.
-        return {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
-    }
-    if (code == "PrintScreen") {
-        return {0xE0, 0x2A, 0xE0, 0x37};
-    }
-    return codeBytes(code, 0);
+    return vectorOf(app::scan_code::onPress(keyOf(code)));
 }
 
 std::vector<uint8_t> scanCodesOnRelease(std::string_view code) {
-    if (code == "Pause") {
-        return {};
-    }
-    if (code == "PrintScreen") {
-        return {0xE0, 0xB7, 0xE0, 0xAA};
-    }
-    return codeBytes(code, BREAK_BIT);
+    return vectorOf(app::scan_code::onRelease(keyOf(code)));
 }
 
 bool PageKeys::isDown(std::string_view code) const {

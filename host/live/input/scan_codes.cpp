@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/input/scan_codes.h"
 
+#include "host/app/scan_code.h"
+
 #include <array>
 
 namespace host::live {
 
 namespace {
 
-constexpr uint8_t EXTENDED = 0xE0;
-constexpr uint8_t BREAK_BIT = 0x80;
-
-struct KeyCode {
-    uint8_t make = 0; // 0: not a PC key
-    bool extended = false;
-};
+using app::scan_code::Key;
 
 struct Entry {
     SDL_Scancode key;
@@ -155,50 +151,30 @@ constexpr Entry ENTRIES[] = {
     {SDL_SCANCODE_SLEEP, 0x5F, true},
 };
 
-constexpr std::array<KeyCode, SDL_NUM_SCANCODES> buildTable() {
-    std::array<KeyCode, SDL_NUM_SCANCODES> table{};
+constexpr std::array<Key, SDL_NUM_SCANCODES> buildTable() {
+    std::array<Key, SDL_NUM_SCANCODES> table{};
     for (const Entry& e : ENTRIES) {
-        table[e.key] = KeyCode{e.make, e.extended};
+        table[e.key] = Key{e.extended ? Key::Kind::Extended : Key::Kind::Plain, e.make};
     }
+    table[SDL_SCANCODE_PAUSE] = Key{Key::Kind::Pause};
+    table[SDL_SCANCODE_PRINTSCREEN] = Key{Key::Kind::PrintScreen};
     return table;
 }
 
-constexpr std::array<KeyCode, SDL_NUM_SCANCODES> TABLE = buildTable();
+constexpr std::array<Key, SDL_NUM_SCANCODES> TABLE = buildTable();
 
-ScanBytes codeBytes(SDL_Scancode key, uint8_t breakBit) {
-    if (key < 0 || key >= SDL_NUM_SCANCODES || TABLE[key].make == 0) {
-        return ScanBytes{{}, 0};
-    }
-    const KeyCode code = TABLE[key];
-    if (code.extended) {
-        return ScanBytes{{EXTENDED, static_cast<uint8_t>(code.make | breakBit)}, 2};
-    }
-    return ScanBytes{{static_cast<uint8_t>(code.make | breakBit)}, 1};
+Key keyOf(SDL_Scancode key) {
+    return key < 0 || key >= SDL_NUM_SCANCODES ? Key{} : TABLE[key];
 }
 
 } // namespace
 
 ScanBytes scanBytesOnPress(SDL_Scancode key) {
-    switch (key) {
-    case SDL_SCANCODE_PAUSE:
-        // Pause sends its whole press and release at once, and nothing later.
-        return ScanBytes{{0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, 6};
-    case SDL_SCANCODE_PRINTSCREEN:
-        return ScanBytes{{0xE0, 0x2A, 0xE0, 0x37}, 4};
-    default:
-        return codeBytes(key, 0);
-    }
+    return app::scan_code::onPress(keyOf(key));
 }
 
 ScanBytes scanBytesOnRelease(SDL_Scancode key) {
-    switch (key) {
-    case SDL_SCANCODE_PAUSE:
-        return ScanBytes{{}, 0};
-    case SDL_SCANCODE_PRINTSCREEN:
-        return ScanBytes{{0xE0, 0xB7, 0xE0, 0xAA}, 4};
-    default:
-        return codeBytes(key, BREAK_BIT);
-    }
+    return app::scan_code::onRelease(keyOf(key));
 }
 
 } // namespace host::live

@@ -77,7 +77,7 @@ int playLive(const app::Options& options, const app::ShowEntry& show, bool& endA
         try {
             record.emplace(options.recordKeys);
         } catch (const files::OutputError& e) {
-            std::fprintf(stderr, "show: %s\n", e.what());
+            app::tell(std::string("show: ") + e.what());
             return app::EXIT_OUTPUT_FAILED;
         }
     }
@@ -128,7 +128,7 @@ int playLive(const app::Options& options, const app::ShowEntry& show, bool& endA
         try {
             record->finish();
         } catch (const files::OutputError& e) {
-            std::fprintf(stderr, "show: %s\n", e.what());
+            app::tell(std::string("show: ") + e.what());
             return app::EXIT_OUTPUT_FAILED;
         }
     }

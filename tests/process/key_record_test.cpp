@@ -151,6 +151,10 @@ TEST(KeyRecord, ARecordThatCannotBeMadeIsOneLineAndExit73BeforeTheShow) {
         {(dir.path() / "missing" / "keys.txt").string(), "show: cannot write the key record into " +
                                                              (dir.path() / "missing").string() +
                                                              ": No such file or directory\n"},
+        // A name holding a line end and an escape stays on the one line.
+        {(dir.path() / "new\nline\x1b[2J" / "keys.txt").string(),
+         "show: cannot write the key record into " + dir.path().string() +
+             "/new\\nline\\x1B[2J: No such file or directory\n"},
         // Never replaced by a regular file, whoever runs the show.
         {"/dev/null", "show: cannot write the key record to /dev/null: it is there and is no "
                       "regular file\n"},

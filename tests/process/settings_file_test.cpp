@@ -5,6 +5,7 @@
 #include "host/app/exit_codes.h"
 #include "host/app/settings_file.h"
 #include "tests/support/child_process.h"
+#include "tests/support/show_folder.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,20 +25,26 @@ struct ShowRun {
     std::string output;
 };
 
-// The real program with XDG_CONFIG_HOME at dir/config, as nobody when asked.
+// The real program with XDG_CONFIG_HOME at dir/config; as nobody when asked,
+// from a copy in a folder open to it (the build folder may be closed to
+// other users).
 ShowRun show(const TempDir& dir, const std::vector<std::string>& args, bool asNobody = false) {
+    const std::string config = (dir.path() / "config").string();
+    if (asNobody) {
+        ShowFolder folder(false);
+        folder.openToEveryone();
+        const auto child = folder.start(args, [&config] {
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            becomeNobody();
+        });
+        return ShowRun{child->wait(30s), child->output()};
+    }
     std::vector<std::string> argv{SHOW_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess child(argv,
-                       {{"XDG_CONFIG_HOME", (dir.path() / "config").string()},
-                        {"DISPLAY", std::nullopt},
-                        {"WAYLAND_DISPLAY", std::nullopt}},
-                       (dir.path() / "output.txt").string(), [asNobody] {
-                           if (asNobody && geteuid() == 0 &&
-                               (setgid(65534) != 0 || setuid(65534) != 0)) {
-                               _exit(125);
-                           }
-                       });
+    ChildProcess child(
+        argv,
+        {{"XDG_CONFIG_HOME", config}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+        (dir.path() / "output.txt").string());
     return ShowRun{child.wait(30s), child.output()};
 }
 

@@ -248,25 +248,22 @@ TEST(StartFaults, ACaptureWithEveryThreadRunsOnAStackOf32KiB) {
 TEST(StartFaults, OutsideLibrariesKeepTheirWordsOffOurStreams) {
     // A home folder that is not there and cannot be made: the sound
     // server's client complains of it on the terminal. Live, as nobody.
-    TempDir dir;
+    ShowFolder dir(false);
+    dir.openToEveryone();
+    // ... but closed to its writes, so the home folder cannot be made.
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read |
                                     fs::perms::others_exec);
-    const fs::path home = dir.path() / "nonexistent";
-    ChildProcess show({SHOW_BINARY, "--data", dir.path().string(), "--sound", "both"},
-                      {{"DISPLAY", std::nullopt},
-                       {"WAYLAND_DISPLAY", std::nullopt},
-                       {"SDL_AUDIODRIVER", std::nullopt},
-                       {"HOME", home.string()},
-                       {"XDG_CONFIG_HOME", std::nullopt},
-                       {"XDG_RUNTIME_DIR", std::nullopt}},
-                      (dir.path() / "output.txt").string(), [] {
-                          if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-                              _exit(125);
-                          }
-                      });
-    ASSERT_EQ(show.wait(30s), std::optional<int>(EXIT_NO_FONT)) << show.output();
-    EXPECT_EQ(show.output(), "Font file not found\nshow: no 8x8.fnt in " +
-                                 fs::canonical(dir.path()).string() +
-                                 " (--data DIR names the folder that holds it)\n");
+    const std::string home = (dir.path() / "nonexistent").string();
+    const auto show = dir.start({"--data", dir.path().string(), "--sound", "both"}, [&home] {
+        setenv("HOME", home.c_str(), 1);
+        for (const char* name : {"SDL_AUDIODRIVER", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+            unsetenv(name);
+        }
+        becomeNobody();
+    });
+    ASSERT_EQ(show->wait(30s), std::optional<int>(EXIT_NO_FONT)) << show->output();
+    EXPECT_EQ(show->output(), "Font file not found\nshow: no 8x8.fnt in " +
+                                  fs::canonical(dir.path()).string() +
+                                  " (--data DIR names the folder that holds it)\n");
 }
